@@ -49,7 +49,7 @@ TEST(Cli, ListsTitlesAndProfiles) {
   const Cli cli("lists");
   const test::ProgramResult titles = cli.Run({"list", test::DiscImage("three_titles")});
   EXPECT_EQ(titles.exitCode, 0) << titles.output;
-  EXPECT_TRUE(Contains(titles.output, "DVD Title 1   0:00:20   720 x 576   MPEG-2   4 chapters\n")) << titles.output;
+  EXPECT_TRUE(Contains(titles.output, "DVD Title 1   0:00:20   720 x 576 4:3   MPEG-2   4 chapters\n")) << titles.output;
   EXPECT_TRUE(Contains(titles.output, "DVD Title 3   0:00:08")) << titles.output;
   EXPECT_TRUE(Contains(titles.output, "    audio     192  German")) << titles.output;
   EXPECT_TRUE(Contains(titles.output, "    subtitle  33  French")) << titles.output;
