@@ -81,7 +81,9 @@ QLabel* Pane(const char* name, QWidget* parent) {
 }
 
 // The width a picture is shown at, for pixels `pixelAspect` times as wide as high.
-int DisplayWidth(int width, double pixelAspect) { return std::max(1, static_cast<int>(std::lround(width * pixelAspect))); }
+int DisplayWidth(int width, double pixelAspect) {
+  return std::max(1, static_cast<int>(std::lround(width * pixelAspect)));
+}
 
 // `picture` fitted into an empty pane at its display shape (a picture without
 // area draws nothing).

@@ -22,8 +22,8 @@
 #include "controls/layer_view.h"
 #include "controls/track_bar2.h"
 #include "edit/watermark_preview.h"
-#include "profiles/zoom_fit.h"
 #include "edit/watermark_render.h"
+#include "profiles/zoom_fit.h"
 
 namespace kx {
 namespace {

@@ -212,7 +212,8 @@ int TTranscodeRun::DecodeVideo(int streamIndex, AVPacket* packet, TRunControl& c
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
       if (packet == nullptr) {
         ReleaseDelayed(streamIndex, true, control);
-        if (ist.deinterlacer) ist.deinterlacer->End([&](AVFrame& picture) { PictureOut(streamIndex, picture, control); });
+        if (ist.deinterlacer)
+          ist.deinterlacer->End([&](AVFrame& picture) { PictureOut(streamIndex, picture, control); });
       }
       return 0;
     }

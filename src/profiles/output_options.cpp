@@ -139,7 +139,10 @@ Shape CroppedShape(const TDVDTitleInfo& title, const TOutputOptions& out) {
 // picture it carries.
 Shape FrameShape(const FrameSize& frame, Shape picture, const TOutputOptions& out) {
   if (frame.asSource) return picture;
-  if (out.Target == 3 || Lower(out.VideoCodec) == "dvvideo") return picture.Value() > 1.55 ? Shape{16, 9} : Shape{4, 3};
+  // Between 4:3 and 16:9 the nearer one; pan and scan has made the picture 4:3.
+  constexpr double kMidway = (4.0 / 3 + 16.0 / 9) / 2;
+  if (out.Target == 3 || Lower(out.VideoCodec) == "dvvideo")
+    return picture.Value() > kMidway ? Shape{16, 9} : Shape{4, 3};
   if (out.Target == 1 || out.Target == 2) return Shape{4, 3};
   return MakeShape(frame.width, frame.height);
 }

@@ -49,10 +49,14 @@ TEST(Cli, ListsTitlesAndProfiles) {
   const Cli cli("lists");
   const test::ProgramResult titles = cli.Run({"list", test::DiscImage("three_titles")});
   EXPECT_EQ(titles.exitCode, 0) << titles.output;
-  EXPECT_TRUE(Contains(titles.output, "DVD Title 1   0:00:20   720 x 576 4:3   MPEG-2   4 chapters\n")) << titles.output;
+  EXPECT_TRUE(Contains(titles.output, "DVD Title 1   0:00:20   720 x 576 4:3   MPEG-2   4 chapters\n"))
+      << titles.output;
   EXPECT_TRUE(Contains(titles.output, "DVD Title 3   0:00:08")) << titles.output;
   EXPECT_TRUE(Contains(titles.output, "    audio     192  German")) << titles.output;
   EXPECT_TRUE(Contains(titles.output, "    subtitle  33  French")) << titles.output;
+  const test::ProgramResult shapes = cli.Run({"list", test::DiscFolder("ntsc_interlaced")});
+  EXPECT_TRUE(Contains(shapes.output, "DVD Title 1   0:00:03   720 x 480 16:9   MPEG-2")) << shapes.output;
+  EXPECT_TRUE(Contains(shapes.output, "DVD Title 2   0:00:03   720 x 480 4:3   MPEG-2")) << shapes.output;
 
   const test::ProgramResult profiles = cli.Run({"profiles"});
   EXPECT_EQ(profiles.exitCode, 0) << profiles.output;

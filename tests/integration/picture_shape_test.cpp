@@ -52,7 +52,8 @@ class Cli {
   std::vector<std::string> Convert(const std::string& disc, const std::vector<int>& titles, int code,
                                    const std::string& trim) const {
     const std::string out = dir_ + "/out" + std::to_string(++runs_);
-    std::vector<std::string> args = {"convert", test::DiscFolder(disc), "--profile", std::to_string(code), "--out", out};
+    std::vector<std::string> args = {"convert", test::DiscFolder(disc), "--profile", std::to_string(code),
+                                     "--out", out};
     for (int title : titles) args.insert(args.end(), {"--title", std::to_string(title)});
     if (!trim.empty()) args.insert(args.end(), {"--trim", trim});
     const test::ProgramResult result = Run(args);
@@ -173,7 +174,7 @@ TEST_P(ProfileShapeTest, ShowsTheTitleAtItsDisplayShape) {
   const bool raster = encoder == "mpeg2video" || encoder == "dvvideo";
   const Cli cli("profile_" + std::to_string(code));
   for (const char* disc : {"pal_interlaced", "ntsc_interlaced"}) {
-    const std::vector<std::string> files = cli.Convert(disc, {1, 2}, code, "1+1");
+    const std::vector<std::string> files = cli.Convert(disc, {1, 2}, code, "1+0.5");
     for (const TitleShape& title : kTitles) {
       if (std::string(title.disc) != disc) continue;
       const std::string& file = files[title.title - 1];

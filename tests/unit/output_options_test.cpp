@@ -38,6 +38,7 @@ std::string Field(const TOutputOptions& out, const std::string& name) {
       {"crop", std::to_string(out.CropTop) + "," + std::to_string(out.CropBottom) + "," +
                    std::to_string(out.CropLeft) + "," + std::to_string(out.CropRight)},
       {"vf", out.VideoFilters},
+      {"deint", out.Deinterlace ? "1" : "0"},
       {"acodec", out.AudioCodec},
       {"an", out.DisableAudio ? "1" : "0"},
       {"ac", std::to_string(out.AudioChannels)},
@@ -240,6 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                   F{{"vb", "512000"}, {"r", "29.97"}, {"ar", "44100"}, {"ab", "128000"}, {"ac", "2"}, {"vol", "-1"}}},
         BuildCase{"volumeAndZeroChannels", nullptr, {{"paraVolume", "512"}, {"paraChannel", "0"}}, 720, 576, "lbox",
                   {}, Answer::None, F{{"vol", "512"}, {"ac", "0"}}},
+        BuildCase{"deinterlaceByDefault", nullptr, {}, 720, 576, "lbox", {}, Answer::None, F{{"deint", "1"}}},
+        BuildCase{"deinterlaceOff", nullptr, {{"paraDeinterlace", "Off"}}, 720, 576, "lbox", {}, Answer::None,
+                  F{{"deint", "0"}}},
         BuildCase{"amrName", nullptr, {{"paraAudioEncoder", "libamr_nb"}}, 720, 576, "lbox", {}, Answer::None,
                   F{{"acodec", "libopencore_amrnb"}, {"an", "0"}}},
         BuildCase{"noAudioEncoder", nullptr, {{"paraAudioEncoder", " "}}, 720, 576, "lbox", {}, Answer::None,
