@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -24,6 +23,7 @@ extern "C" {
 #include "app/settings_store.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
+#include "support/cli_program.h"
 #include "support/decoded_media.h"
 #include "support/run_program.h"
 #include "support/test_env.h"
@@ -31,27 +31,18 @@ extern "C" {
 namespace kx {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The program with a settings folder and home of the test's own.
-class Cli {
+// The program with the installed settings in place.
+class Cli : public test::CliProgram {
  public:
-  explicit Cli(const std::string& name) : dir_(test::ScratchDir("shape_" + name)) {
-    fs::create_directories(dir_ + "/home");
-    EXPECT_EQ(Run({"profiles"}).exitCode, 0);  // puts the settings file in place
-  }
-  test::ProgramResult Run(std::vector<std::string> args) const {
-    args.insert(args.begin(), test::BuildDir() + "/kestrix-cli");
-    return test::RunProgram(args, {"KESTRIX_CONFIG_DIR=" + dir_ + "/config", "HOME=" + dir_ + "/home"});
-  }
+  explicit Cli(const std::string& name) : CliProgram("shape_" + name) { EXPECT_EQ(Run({"profiles"}).exitCode, 0); }
   void Set(int code, const char* key, const char* value) const {
-    WriteString(dir_ + "/config/" + kSettingsIniFile, FormatSection(code), key, value);
+    WriteString(SettingsIni(), FormatSection(code), key, value);
   }
   // Converts titles of a disc with a profile into a folder of its own;
   // answers the output file of each title.
   std::vector<std::string> Convert(const std::string& disc, const std::vector<int>& titles, int code,
                                    const std::string& trim) const {
-    const std::string out = dir_ + "/out" + std::to_string(++runs_);
+    const std::string out = Out() + std::to_string(++runs_);
     std::vector<std::string> args = {"convert", test::DiscFolder(disc), "--profile", std::to_string(code),
                                      "--out", out};
     for (int title : titles) args.insert(args.end(), {"--title", std::to_string(title)});
@@ -65,7 +56,6 @@ class Cli {
   }
 
  private:
-  std::string dir_;
   mutable int runs_ = 0;
 };
 
