@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "app/settings_store.h"
+#include "profiles/profile_catalogue.h"
+#include "profiles/profile_files.h"
 #include "support/test_env.h"
 
 namespace kx {
@@ -273,6 +278,90 @@ TEST(BuildOutputOptions, VolumeThatIsNoIntegerEndsTheBuild) {
                                   [](const std::string&, const std::string&) { return true; }),
                std::invalid_argument);
 }
+
+// Every installed video profile with the four kinds of DVD pictures and each
+// zoom mode, read as a player shows the result: the frame's pixel shape, the
+// picture inside the bars, the part of the title that is kept.
+struct DvdPicture {
+  const char* name;
+  int width, height, aspectCode;
+  double shape;  // display width ÷ height
+};
+constexpr DvdPicture kDvdPictures[] = {{"pal16x9", 720, 576, 3, 16.0 / 9},
+                                       {"pal4x3", 720, 576, 0, 4.0 / 3},
+                                       {"ntsc16x9", 720, 480, 3, 16.0 / 9},
+                                       {"ntsc4x3", 720, 480, 0, 4.0 / 3}};
+
+std::vector<int> InstalledVideoProfiles() {
+  std::vector<int> codes;
+  const auto groups = ProfileGroups();
+  for (size_t group = 0; group < groups.size(); ++group)
+    for (size_t entry = 0; entry < groups[group].names.size(); ++entry) {
+      const int code = FormatCode(static_cast<int>(group), static_cast<int>(entry));
+      if (!ReadString(InstalledIniPath(kSettingsIniFile), FormatSection(code), "paraVideoEncoder", "").empty())
+        codes.push_back(code);
+    }
+  return codes;
+}
+
+double RatioOf(const std::string& text) {
+  double num = 0, den = 0;
+  return std::sscanf(text.c_str(), "%lf:%lf", &num, &den) == 2 && den > 0 ? num / den : 0;
+}
+
+using ShapeCase = std::tuple<int, DvdPicture, const char*>;
+class InstalledProfileShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(InstalledProfileShapeTest, KeepsTheDisplayShape) {
+  const auto& [code, source, zoom] = GetParam();
+  const ProfileIniFiles ini{InstalledIniPath(kFormatIniFile), InstalledIniPath(kSettingsIniFile)};
+  TDVDTitleInfo title{};
+  title.Width = source.width;
+  title.Height = source.height;
+  title.AspectRatio = source.aspectCode;
+  TlvFilesRecord rec = NewTitleJob(0, title);
+  rec.Zoom = zoom;
+  TOutputOptions out;
+  InitOutputOptions(out);
+  BuildOutputOptions(ini, rec, code, out, title, [](const std::string&, const std::string& text) {
+    ADD_FAILURE() << "asked: " << text;
+    return false;
+  });
+
+  // Frame W × H and the picture w × h inside it.
+  int W = 0, H = 0, w = 0, h = 0, left = 0, top = 0;
+  if (std::string(zoom) == "lbox") {
+    ASSERT_EQ(std::sscanf(out.VideoFilters.c_str(), "scale=%d:%d,pad=%d:%d:%d:%d", &w, &h, &W, &H, &left, &top), 6)
+        << out.VideoFilters;
+    EXPECT_EQ(W - w, 2 * left);
+    EXPECT_EQ(H - h, 2 * top);
+  } else {
+    ASSERT_EQ(std::sscanf(out.FrameSize.c_str(), "%dx%d", &W, &H), 2) << out.FrameSize;
+    w = W;
+    h = H;
+  }
+  const double frameShape = RatioOf(out.FrameAspectRatio);
+  const double sar = frameShape * H / W;
+  if (out.Target != 0 || out.VideoCodec == "dvvideo") {
+    EXPECT_TRUE(std::abs(frameShape - 4.0 / 3) < 1e-9 || std::abs(frameShape - 16.0 / 9) < 1e-9) << frameShape;
+  } else {
+    EXPECT_NEAR(sar, 1.0, 1e-9) << out.FrameAspectRatio;
+  }
+  const double kept = (source.width - out.CropLeft - out.CropRight) * source.shape / source.width * source.height /
+                      (source.height - out.CropTop - out.CropBottom);
+  if (std::string(zoom) == "lbox") EXPECT_NEAR(w * sar / h / source.shape, 1.0, 0.015);
+  if (std::string(zoom) == "pan") EXPECT_NEAR(kept / (4.0 / 3), 1.0, 0.01);
+  if (std::string(zoom) == "full") EXPECT_NEAR(kept, source.shape, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, InstalledProfileShapeTest,
+                         ::testing::Combine(::testing::ValuesIn(InstalledVideoProfiles()),
+                                            ::testing::ValuesIn(kDvdPictures),
+                                            ::testing::Values("full", "lbox", "pan")),
+                         [](const auto& info) {
+                           return "profile" + std::to_string(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name + "_" + std::get<2>(info.param);
+                         });
 
 }  // namespace
 }  // namespace kx
