@@ -1,0 +1,22 @@
+#pragma once
+// The per-picture marks of test disc titles made with "frame_code" and
+// "sync_marks" (tests/fixtures/make_discs.py draws them; the layout here must
+// match its FRAME_CODE_* and sync constants). The 16x16 source picture is
+// scaled to the frame's width (with or without bars above and below), so
+// each of its pixels is a block of width / 16.
+//   top row:    white, black, the frame number in 12 blocks (most significant
+//               first, white = 1), black, white
+//   bottom row: white in the first picture of every sync mark, else the
+//               picture's own grey
+struct AVFrame;
+
+namespace kx::test {
+
+// The frame number within the title, or -1 when the top row holds no code.
+// Planar 8-bit YUV pictures only.
+int FrameCodeOf(const AVFrame& picture);
+
+// Whether the picture is the first of a sync mark.
+bool HasSyncFlash(const AVFrame& picture);
+
+}  // namespace kx::test
