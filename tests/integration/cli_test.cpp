@@ -103,15 +103,19 @@ TEST_P(CliTimelineTest, TitleOfJoinedCellsPlaysItsExactWindow) {
   const test::DecodedMedia media = test::DecodeFile(cli.Out() + "/DVD Title 1_(new).mp4", 60, test::kFirstAudioStream,
                                                     [&](const AVFrame& picture) { codes.push_back(test::FrameCodeOf(picture)); });
   ASSERT_FALSE(media.frames.empty());
+  // The profile's rate (29.97 frames/s) puts the end on its own frame grid.
   const double frame = media.frames[1].seconds - media.frames[0].seconds;
-  EXPECT_NEAR(media.frames.back().seconds + frame, c.seconds, frame);
+  EXPECT_NEAR(media.frames.back().seconds + frame, c.seconds, 0.04 + frame / 2);
   EXPECT_NEAR(media.samples.size() / static_cast<double>(media.sampleRate), c.seconds, 0.04);
   EXPECT_EQ(codes.front(), std::lround(c.firstSecond * 25));
+  // Constant-rate sync repeats a picture only once it lags by more than an
+  // output frame, so a picture may run up to that much ahead of its time.
   for (size_t i = 0; i < codes.size(); ++i)
-    ASSERT_NEAR(codes[i], (c.firstSecond + media.frames[i].seconds) * 25, 1) << "picture " << i;
+    ASSERT_NEAR(codes[i], (c.firstSecond + media.frames[i].seconds) * 25, 2) << "picture " << i;
   const double cellTones[] = {440, 660, 990};
   for (double at = 0.5; at + 1 < c.seconds; at += 1) {
     const int cell = static_cast<int>((c.firstSecond + at) / 8);
+    if (cell != static_cast<int>((c.firstSecond + at + 0.5) / 8)) continue;  // across a join
     const auto first = static_cast<size_t>(at * media.sampleRate);
     EXPECT_EQ(test::DominantTone(media.samples.data() + first, media.sampleRate / 2, media.sampleRate,
                                  {cellTones[0], cellTones[1], cellTones[2]}),
@@ -123,8 +127,8 @@ TEST_P(CliTimelineTest, TitleOfJoinedCellsPlaysItsExactWindow) {
 INSTANTIATE_TEST_SUITE_P(Windows, CliTimelineTest,
                          ::testing::Values(TimelineCase{"whole", {}, 0, 24},
                                            TimelineCase{"trim", {"--trim", "1+6"}, 1, 6},
-                                           // Chapter 2 begins at 6 s; 1.32 s in lies inside a GOP.
-                                           TimelineCase{"chapters", {"--chapters", "2-3", "--trim", "1.32+9"}, 7.32, 9}),
+                                           // Chapter 2 begins at 8 s; 1.32 s in lies inside a GOP.
+                                           TimelineCase{"chapters", {"--chapters", "2-3", "--trim", "1.32+9"}, 9.32, 9}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {

@@ -1,6 +1,7 @@
 #include "frame_code.h"
 
 #include <algorithm>
+#include <optional>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -15,41 +16,51 @@ constexpr int kWhiteAbove = 180, kBlackBelow = 70;
 
 int Luma(const AVFrame& picture, int x, int y) { return picture.data[0][y * picture.linesize[0] + x]; }
 
-// Mean luma around (x, y), over a quarter of a block's width and three lines.
-double MeanLuma(const AVFrame& picture, int x, int y) {
-  const int half = std::max(1, picture.width / kBlocks / 8);
+// A row of blocks: where it lies in the picture (bars around it excluded).
+struct BlockRow {
+  int left, right;  // first and last column of its white end blocks
+  int y;            // its middle line
+  double BlockWidth() const { return (right - left + 1.0) / kBlocks; }
+};
+
+// The first row of blocks, met from the top or from the bottom, that is white
+// at both ends: its first line spans more than half the picture in white.
+std::optional<BlockRow> FindRow(const AVFrame& picture, bool fromTop) {
+  const int step = fromTop ? 1 : -1;
+  for (int y = fromTop ? 0 : picture.height - 1; y >= 0 && y < picture.height; y += step) {
+    int left = 0, right = picture.width - 1;
+    while (left < picture.width && Luma(picture, left, y) <= kWhiteAbove) ++left;
+    while (right > left && Luma(picture, right, y) <= kWhiteAbove) --right;
+    if (right - left < picture.width / 2) continue;
+    int end = y;
+    while (end + step >= 0 && end + step < picture.height && Luma(picture, left + 1, end + step) > kWhiteAbove)
+      end += step;
+    return BlockRow{left, right, (y + end) / 2};
+  }
+  return std::nullopt;
+}
+
+// Mean luma in the middle of block `column` of `row`, over a third of its
+// width and three lines.
+double BlockLuma(const AVFrame& picture, const BlockRow& row, int column) {
+  const double width = row.BlockWidth();
+  const int centre = row.left + static_cast<int>((column + 0.5) * width);
+  const int half = std::max(1, static_cast<int>(width / 6));
   double sum = 0;
   int count = 0;
   for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -half; dx <= half; ++dx, ++count) sum += Luma(picture, x + dx, std::clamp(y + dy, 0, picture.height - 1));
+    for (int dx = -half; dx <= half; ++dx, ++count)
+      sum += Luma(picture, centre + dx, std::clamp(row.y + dy, 0, picture.height - 1));
   return sum / count;
-}
-
-// The middle line of the first white run in the first block column, met
-// from the top or from the bottom; -1 when there is none. Bars above and
-// below the picture (letterboxing) are passed over this way.
-int WhiteRunMiddle(const AVFrame& picture, bool fromTop) {
-  const int x = picture.width / kBlocks / 2;
-  const int step = fromTop ? 1 : -1;
-  int y = fromTop ? 0 : picture.height - 1;
-  while (y >= 0 && y < picture.height && Luma(picture, x, y) <= kWhiteAbove) y += step;
-  const int first = y;
-  while (y >= 0 && y < picture.height && Luma(picture, x, y) > kWhiteAbove) y += step;
-  if (first < 0 || first >= picture.height) return -1;
-  return (first + y - step) / 2;
-}
-
-double BlockLuma(const AVFrame& picture, int column, int y) {
-  return MeanLuma(picture, (2 * column + 1) * picture.width / (2 * kBlocks), y);
 }
 
 }  // namespace
 
 int FrameCodeOf(const AVFrame& picture) {
-  const int y = WhiteRunMiddle(picture, true);
-  if (y < 0) return -1;
-  auto white = [&](int column) { return BlockLuma(picture, column, y) > kWhiteAbove; };
-  auto black = [&](int column) { return BlockLuma(picture, column, y) < kBlackBelow; };
+  const std::optional<BlockRow> row = FindRow(picture, true);
+  if (!row) return -1;
+  auto white = [&](int column) { return BlockLuma(picture, *row, column) > kWhiteAbove; };
+  auto black = [&](int column) { return BlockLuma(picture, *row, column) < kBlackBelow; };
   if (!white(0) || !black(1) || !black(kBlocks - 2) || !white(kBlocks - 1)) return -1;
   int number = 0;
   for (int bit = 0; bit < kCodeBits; ++bit) {
@@ -60,10 +71,10 @@ int FrameCodeOf(const AVFrame& picture) {
 }
 
 bool HasSyncFlash(const AVFrame& picture) {
-  const int y = WhiteRunMiddle(picture, false);
-  if (y < picture.height / 2) return false;
+  const std::optional<BlockRow> row = FindRow(picture, false);
+  if (!row || row->y < picture.height / 2) return false;
   for (int column = 0; column < kBlocks; ++column)
-    if (BlockLuma(picture, column, y) <= kWhiteAbove) return false;
+    if (BlockLuma(picture, *row, column) <= kWhiteAbove) return false;
   return true;
 }
 

@@ -2,8 +2,9 @@
 // The per-picture marks of test disc titles made with "frame_code" and
 // "sync_marks" (tests/fixtures/make_discs.py draws them; the layout here must
 // match its FRAME_CODE_* and sync constants). The 16x16 source picture is
-// scaled to the frame's width (with or without bars above and below), so
-// each of its pixels is a block of width / 16.
+// scaled up, so each of its pixels is a block; bars around the picture
+// (letterbox or pillarbox) are found and passed over. The picture's own grey
+// must stay below the white of the marks (titles up to 30 s).
 //   top row:    white, black, the frame number in 12 blocks (most significant
 //               first, white = 1), black, white
 //   bottom row: white in the first picture of every sync mark, else the
