@@ -2,7 +2,6 @@
 // Chapters of a format context, added the way a demuxer adds them: the
 // context owns each chapter and frees it with itself.
 #include <cstdint>
-#include <string>
 
 extern "C" {
 #include <libavformat/avformat.h>
