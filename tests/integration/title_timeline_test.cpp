@@ -80,6 +80,7 @@ TEST_F(TitleTimelineTest, JoinedCellsPlayAsOneContinuousTitle) {
   for (int k = 1; k < 6; ++k) {
     SCOPED_TRACE(testing::Message() << "mark at " << k * kSyncEvery << " s");
     EXPECT_NEAR(played.flashes[k] - played.flashes[0], k * kSyncEvery, 2 * kFrame);
+    // The silence at 0 s may merge with the file's start: count from the end.
     const double silence = played.silences[played.silences.size() - 6 + k];
     EXPECT_NEAR(silence - played.flashes[0], k * kSyncEvery, 2 * kFrame);
     EXPECT_NEAR(silence, played.flashes[k], 0.04);
@@ -138,7 +139,8 @@ struct ChapterCase {
   const char* disc;
   const char* extension;
   int firstChapter, lastChapter;
-  OptionList window;
+  const char* start;   // trim start (input seek), s
+  const char* length;  // trim length, s; null: to the end
   std::vector<std::tuple<std::string, double, double>> chapters;  // title, start, end (s)
 };
 
@@ -152,9 +154,9 @@ TEST_P(ChapterMarksTest, ReachTheFileCutToTheWindow) {
   TitleJob job;
   job.disc = c.disc;
   job.param = Param(0, c.firstChapter, c.lastChapter, 0x80, 0);
-  job.inputOptions = {c.window.begin(), c.window.begin() + 1};
-  job.outputOptions = With(std::string(c.extension) == "m4a" ? OptionList{{"vn", "1"}, {"acodec", "aac"}} : kMp4,
-                           {c.window.begin() + 1, c.window.end()});
+  job.inputOptions = {{"ss", c.start}};
+  job.outputOptions = std::string(c.extension) == "m4a" ? OptionList{{"vn", "1"}, {"acodec", "aac"}} : kMp4;
+  if (c.length != nullptr) job.outputOptions.emplace_back("t", c.length);
   ASSERT_TRUE(Convert(job, output));
   AVFormatContext* raw = nullptr;
   ASSERT_EQ(avformat_open_input(&raw, output.c_str(), nullptr, nullptr), 0);
@@ -174,15 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
     Containers, ChapterMarksTest,
     testing::Values(
         // sample title 1: 30 s, chapters at 0, 8, 15 and 23 s, one clock.
-        ChapterCase{"mp4_whole", "sample", "mp4", 0, 99, {{"ss", "0"}},
+        ChapterCase{"mp4_whole", "sample", "mp4", 0, 99, "0", nullptr,
                     {{"Chapter 1", 0, 8}, {"Chapter 2", 8, 15}, {"Chapter 3", 15, 23}, {"Chapter 4", 23, 30}}},
         // A chapter that begins before the window begins with it.
-        ChapterCase{"mp4_trimmed", "sample", "mp4", 0, 99, {{"ss", "5"}, {"t", "15"}},
+        ChapterCase{"mp4_trimmed", "sample", "mp4", 0, 99, "5", "15",
                     {{"Chapter 1", 0, 3}, {"Chapter 2", 3, 10}, {"Chapter 3", 10, 15}}},
-        ChapterCase{"m4a_chapter_range", "sample", "m4a", 2, 3, {{"ss", "1"}},
+        ChapterCase{"m4a_chapter_range", "sample", "m4a", 2, 3, "1", nullptr,
                     {{"Chapter 2", 0, 6}, {"Chapter 3", 6, 14}}},
         // Chapters at cells whose clocks restart.
-        ChapterCase{"mp4_joined_cells", kDisc, "mp4", 0, 99, {{"ss", "0"}},
+        ChapterCase{"mp4_joined_cells", kDisc, "mp4", 0, 99, "0", nullptr,
                     {{"Chapter 1", 0, 8}, {"Chapter 2", 8, 16}, {"Chapter 3", 16, 24}}}),
     [](const testing::TestParamInfo<ChapterCase>& info) { return std::string(info.param.name); });
 
