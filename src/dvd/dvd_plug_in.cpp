@@ -38,6 +38,7 @@ bool BindAll() {
          Bind(g_module.setLogCallback, "DVDSetLogCallback") && Bind(r.open, "DVDReaderOpen") &&
          Bind(r.read, "DVDReaderRead") && Bind(r.seek, "DVDReaderSeek") && Bind(r.size, "DVDReaderSize") &&
          Bind(r.palette, "DVDReaderPalette") && Bind(r.badSectors, "DVDReaderBadSectors") &&
+         Bind(r.chapters, "DVDReaderChapters") &&
          Bind(r.close, "DVDReaderClose");
 }
 

@@ -51,6 +51,7 @@ struct ReaderCalls {
   decltype(&DVDReaderSize) size;
   decltype(&DVDReaderPalette) palette;
   decltype(&DVDReaderBadSectors) badSectors;
+  decltype(&DVDReaderChapters) chapters;
   decltype(&DVDReaderClose) close;
 };
 const ReaderCalls& Readers();

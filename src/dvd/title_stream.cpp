@@ -25,6 +25,12 @@ std::array<uint32_t, 16> TitleStream::Palette() const {
   return palette;
 }
 
+std::vector<TDVDChapterMark> TitleStream::Chapters() const {
+  std::vector<TDVDChapterMark> marks(DVDPlugIn::Readers().chapters(reader_, nullptr, 0));
+  marks.resize(DVDPlugIn::Readers().chapters(reader_, marks.data(), static_cast<int>(marks.size())));
+  return marks;
+}
+
 int64_t TitleStream::BadSectors() const { return DVDPlugIn::Readers().badSectors(reader_); }
 
 }  // namespace kx

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dvddec/dvddec_api.h"
 
@@ -27,6 +28,7 @@ class TitleStream {
   int64_t Size() const;
   std::array<uint32_t, 16> Palette() const;  // 0x00RRGGBB
   int64_t BadSectors() const;
+  std::vector<TDVDChapterMark> Chapters() const;
 
  private:
   explicit TitleStream(DVDReader* reader) : reader_(reader) {}

@@ -126,8 +126,9 @@ const pgc_t& ProgramChain(const ifo_handle_t& vts, int pgcn) {
 }
 
 // The cells from program `pgn` up to the one before `nextPgn` (0: to the end
-// of the chain), first angle only, merged where they are contiguous.
-std::vector<Extent> ChapterCells(const pgc_t& pgc, int pgn, int nextPgn, uint32_t vobSectors) {
+// of the chain), first angle only. Cells stay apart even where their sectors
+// follow each other: each may have been encoded with a clock of its own.
+std::vector<Cell> ChapterCells(const pgc_t& pgc, int pgn, int nextPgn, uint32_t vobSectors) {
   auto programCell = [&](int program) {
     if (program < 1 || program > pgc.nr_of_programs) throw BadTitle("program " + std::to_string(program) + " does not exist");
     return static_cast<int>(pgc.program_map[program - 1]);
@@ -136,21 +137,19 @@ std::vector<Extent> ChapterCells(const pgc_t& pgc, int pgn, int nextPgn, uint32_
   int lastCell = nextPgn ? programCell(nextPgn) - 1 : pgc.nr_of_cells;
   if (firstCell < 1 || firstCell > lastCell || lastCell > pgc.nr_of_cells)
     throw BadTitle("program " + std::to_string(pgn) + " has an invalid cell range");
-  std::vector<Extent> extents;
+  std::vector<Cell> cells;
   for (int c = firstCell; c <= lastCell; ++c) {
     const cell_playback_t& cell = pgc.cell_playback[c - 1];
     if (cell.block_type == BLOCK_TYPE_ANGLE_BLOCK && cell.block_mode != BLOCK_MODE_FIRST_CELL) continue;
-    if (cell.first_sector > cell.last_sector || cell.last_sector >= vobSectors)
-      throw BadTitle("cell " + std::to_string(c) + " lies outside the title set's video");
-    uint32_t count = cell.last_sector - cell.first_sector + 1;
-    if (!extents.empty() && extents.back().first + extents.back().count == cell.first_sector) {
-      extents.back().count += count;
-    } else {
-      extents.push_back({cell.first_sector, count});
-    }
+    if (cell.first_sector > cell.last_sector) throw BadTitle("cell " + std::to_string(c) + " has no sectors");
+    // A copy whose video files were cut short keeps what it holds: the title
+    // plays to where its data ends, as it does from a cut image.
+    if (cell.first_sector >= vobSectors) break;
+    std::optional<int64_t> ticks = PlaybackTicks(cell.playback_time);
+    if (!ticks) throw BadTitle("cell " + std::to_string(c) + " has an invalid playback time");
+    cells.push_back({cell.first_sector, std::min(cell.last_sector, vobSectors - 1) - cell.first_sector + 1, *ticks});
   }
-  if (extents.empty()) throw BadTitle("program " + std::to_string(pgn) + " has no cells");
-  return extents;
+  return cells;
 }
 
 class TitleSetCache {
@@ -210,11 +209,14 @@ TitleLayout ReadTitle(const ifo_handle_t& vmg, const title_info_t& entry, TitleS
     bool nextInChain = k + 1 < chapterCount && unit.ptt[k + 1].pgcn == ptt.pgcn && unit.ptt[k + 1].pgn > ptt.pgn;
     layout.chapters.push_back(ChapterCells(pgc, ptt.pgn, nextInChain ? unit.ptt[k + 1].pgn : 0, set.vobSectors));
     if (timedChains.insert(ptt.pgcn).second) {
-      std::optional<double> chainSeconds = PlaybackSeconds(pgc.playback_time);
-      if (!chainSeconds) throw BadTitle("program chain " + std::to_string(ptt.pgcn) + " has an invalid playback time");
-      seconds += *chainSeconds;
+      std::optional<int64_t> chainTicks = PlaybackTicks(pgc.playback_time);
+      if (!chainTicks) throw BadTitle("program chain " + std::to_string(ptt.pgcn) + " has an invalid playback time");
+      seconds += static_cast<double>(*chainTicks) / kTicksPerSecond;
     }
   }
+
+  if (std::all_of(layout.chapters.begin(), layout.chapters.end(), [](const auto& cells) { return cells.empty(); }))
+    throw BadTitle("the title has no video");
 
   TDVDTitleInfo& info = layout.info;
   info.Duration = seconds;
@@ -246,18 +248,21 @@ std::optional<std::vector<DiscTitle>> ReadDiscTitles(dvd_reader_t* dvd) {
   return titles;
 }
 
-std::optional<double> PlaybackSeconds(const dvd_time_t& time) {
-  static constexpr double kFrameRates[4] = {0, 25.0, 0, 30000.0 / 1001.0};
+std::optional<int64_t> PlaybackTicks(const dvd_time_t& time) {
+  // Ticks per frame by rate code: 25 and 30000/1001 frames/s.
+  static constexpr int64_t kFrameTicks[4] = {0, 3600, 0, 3003};
+  static constexpr int kFramesPerSecond[4] = {0, 25, 0, 30};
   std::optional<int> hours = Bcd(time.hour), minutes = Bcd(time.minute), secs = Bcd(time.second),
                      frames = Bcd(time.frame_u & 0x3F);
-  double rate = kFrameRates[time.frame_u >> 6];
   if (!hours || !minutes || !secs || !frames) return std::nullopt;
-  if (rate == 0) {
+  const int rate = time.frame_u >> 6;
+  const int64_t wholeSeconds = *hours * 3600 + *minutes * 60 + *secs;
+  if (kFrameTicks[rate] == 0) {
     // Some authoring tools leave the rate code empty when the frame count is 0.
     if (*frames != 0) return std::nullopt;
-    rate = 1;
+    return wholeSeconds * kTicksPerSecond;
   }
-  return *hours * 3600.0 + *minutes * 60.0 + *secs + *frames / rate;
+  return (wholeSeconds * kFramesPerSecond[rate] + *frames) * kFrameTicks[rate];
 }
 
 uint32_t YCrCbToRgb(uint32_t ycrcb) {

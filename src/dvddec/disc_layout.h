@@ -16,17 +16,19 @@
 
 namespace kx::dvddec {
 
-// A run of sectors in the title set's VOB files.
-struct Extent {
+// One cell of a title's first angle: its run of sectors in the title set's
+// VOB files and how long it plays.
+struct Cell {
   uint32_t first = 0;
   uint32_t count = 0;
+  int64_t ticks = 0;  // playback time, 90 kHz
 };
 
 struct TitleLayout {
   TDVDTitleInfo info{};
   int titleSet = 0;
   // Per chapter, its cells of the first angle in playback order.
-  std::vector<std::vector<Extent>> chapters;
+  std::vector<std::vector<Cell>> chapters;
   std::array<uint32_t, 16> palette{};  // 0x00RRGGBB
 };
 
@@ -39,9 +41,12 @@ struct DiscTitle {
 // video manager (not a DVD).
 std::optional<std::vector<DiscTitle>> ReadDiscTitles(dvd_reader_t* dvd);
 
-// Seconds of a playback time (BCD with the frame rate in the two top bits of
-// the frame byte); nullopt when a digit or the rate code is invalid.
-std::optional<double> PlaybackSeconds(const dvd_time_t& time);
+// A playback time (BCD with the frame rate in the two top bits of the frame
+// byte) in 90 kHz ticks; nullopt when a digit or the rate code is invalid.
+// NTSC times count 30 frames per "second", so they are frame counts of
+// 1001/30000 s each, as the pictures' own time stamps run.
+std::optional<int64_t> PlaybackTicks(const dvd_time_t& time);
+inline constexpr int64_t kTicksPerSecond = 90000;
 
 // A palette entry 0x00YYCrCb as 0x00RRGGBB (ITU-R BT.601, studio range).
 uint32_t YCrCbToRgb(uint32_t ycrcb);

@@ -73,7 +73,17 @@ typedef struct TDVDParam {
   int32_t Reserved2;     // callers pass 0
 } TDVDParam;
 
+// A chapter delivered by a reader, on the clock of the reader's stream (the
+// time stamps the demuxer reports, 90 kHz): it plays from Start to End.
+typedef struct TDVDChapterMark {
+  int32_t Number;  // 1-based, within the title
+  int32_t Reserved;
+  int64_t Start;
+  int64_t End;
+} TDVDChapterMark;
+
 #ifdef __cplusplus
+static_assert(sizeof(TDVDChapterMark) == 24);
 static_assert(sizeof(TDVDAudioInfo) == 84);
 static_assert(offsetof(TDVDAudioInfo, StreamId) == 4);
 static_assert(offsetof(TDVDAudioInfo, Description) == 20);
@@ -137,6 +147,9 @@ DVDDEC_EXPORT void DVDReaderPalette(DVDReader* reader, uint32_t palette[16]);
 // Sectors delivered as padding because they could not be read or were no
 // valid MPEG pack.
 DVDDEC_EXPORT int64_t DVDReaderBadSectors(DVDReader* reader);
+// The chapters the reader delivers, in title order: fills up to `capacity`
+// marks and answers how many there are.
+DVDDEC_EXPORT int DVDReaderChapters(DVDReader* reader, TDVDChapterMark* marks, int capacity);
 DVDDEC_EXPORT void DVDReaderClose(DVDReader* reader);
 // Where the plug-in's messages go (standard error when null). Process-wide.
 DVDDEC_EXPORT void DVDSetLogCallback(DVDLogCallback callback);

@@ -3,6 +3,7 @@
 // but read on worker threads. The disc last enumerated and the parameters last
 // set are process-wide and guarded by one mutex; a reader copies what it needs
 // when it opens and shares nothing afterwards.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,15 @@ void DVDReaderPalette(DVDReader* reader, uint32_t palette[16]) {
 }
 
 int64_t DVDReaderBadSectors(DVDReader* reader) { return reader ? reader->reader->BadSectors() : 0; }
+
+int DVDReaderChapters(DVDReader* reader, TDVDChapterMark* marks, int capacity) {
+  if (!reader) return 0;
+  const auto& chapters = reader->reader->Chapters();
+  const int count = static_cast<int>(chapters.size());
+  if (marks)
+    for (int i = 0; i < std::min(count, capacity); ++i) marks[i] = chapters[i];
+  return count;
+}
 
 void DVDReaderClose(DVDReader* reader) { delete reader; }
 

@@ -4,6 +4,7 @@
 // packet into a padding packet of the same length, so that the sector keeps
 // its size and every byte offset of the stream stays valid.
 #include <cstdint>
+#include <optional>
 
 namespace kx::dvddec {
 
@@ -22,7 +23,14 @@ enum class SectorCheck { kValid, kInvalid };
 // Filters one sector in place. Reads and writes only sector[0 .. kSectorSize).
 // kInvalid means the sector is no well-formed MPEG pack (random bytes, a
 // packet running past the sector's end): the caller replaces it whole.
-SectorCheck FilterSector(uint8_t* sector, const StreamChoice& choice);
+// `clockShift` (90 kHz ticks) is added to the pack's clock reference and to
+// every time stamp of the packets kept (navigation times included), modulo
+// the width of each field, as the clocks wrap.
+SectorCheck FilterSector(uint8_t* sector, const StreamChoice& choice, int64_t clockShift = 0);
+
+// The presentation time (90 kHz) at which the video unit that a navigation
+// sector opens begins; nullopt when the sector holds no navigation packet.
+std::optional<int64_t> NavigationStartTime(const uint8_t* sector);
 
 // Overwrites the sector with one pack holding only padding.
 void MakePaddingSector(uint8_t* sector);

@@ -62,12 +62,30 @@ std::unique_ptr<TitleReader> TitleReader::Open(const std::string& drive, const T
     Log(DVDDEC_LOG_ERROR, where + ": its video cannot be opened");
     return nullptr;
   }
+  int64_t titleTime = 0;
   for (int k = first; k <= last; ++k) {
-    for (const Extent& extent : layout.chapters[k - 1]) {
-      reader->extentStart_.push_back(reader->totalSectors_);
-      reader->extents_.push_back(extent);
-      reader->totalSectors_ += extent.count;
+    TDVDChapterMark mark{k, 0, titleTime, 0};
+    for (const Cell& cell : layout.chapters[k - 1]) {
+      reader->cellStart_.push_back(reader->totalSectors_);
+      reader->cellTitleTime_.push_back(titleTime);
+      reader->cells_.push_back(cell);
+      reader->totalSectors_ += cell.count;
+      titleTime += cell.ticks;
     }
+    mark.End = titleTime;
+    reader->chapters_.push_back(mark);
+  }
+  if (reader->cells_.empty()) {
+    Log(DVDDEC_LOG_ERROR, where + ": the data of its chapters is missing");
+    return nullptr;
+  }
+  reader->clockShift_.resize(reader->cells_.size());
+  reader->clockBase_ = reader->CellStartTime(0);
+  if (!reader->clockBase_)
+    Log(DVDDEC_LOG_WARNING, where + ": its first cell has no start time; cells keep their own clocks");
+  for (TDVDChapterMark& mark : reader->chapters_) {
+    mark.Start += reader->clockBase_.value_or(0);
+    mark.End += reader->clockBase_.value_or(0);
   }
   reader->choice_ = ChooseStreams(layout.info, param);
   reader->palette_ = layout.palette;
@@ -81,15 +99,33 @@ TitleReader::~TitleReader() {
                                 " bad sectors were delivered as padding");
 }
 
-size_t TitleReader::ExtentOf(int64_t sector) const {
-  auto next = std::upper_bound(extentStart_.begin(), extentStart_.end(), sector);
-  return static_cast<size_t>(next - extentStart_.begin()) - 1;
+size_t TitleReader::CellOf(int64_t sector) const {
+  auto next = std::upper_bound(cellStart_.begin(), cellStart_.end(), sector);
+  return static_cast<size_t>(next - cellStart_.begin()) - 1;
 }
 
 int TitleReader::RunLength(int64_t sector, int limit) const {
-  size_t e = ExtentOf(sector);
-  int64_t left = extentStart_[e] + extents_[e].count - sector;
+  size_t c = CellOf(sector);
+  int64_t left = cellStart_[c] + cells_[c].count - sector;
   return static_cast<int>(std::min<int64_t>(left, limit));
+}
+
+std::optional<int64_t> TitleReader::CellStartTime(size_t c) {
+  // A cell begins with a video unit, and every unit with its navigation sector.
+  std::array<uint8_t, kSectorSize> sector;
+  if (DVDReadBlocks(vobs_.get(), static_cast<int>(cells_[c].first), 1, sector.data()) != 1) return std::nullopt;
+  return NavigationStartTime(sector.data());
+}
+
+int64_t TitleReader::ClockShift(size_t c) {
+  if (!clockShift_[c]) {
+    std::optional<int64_t> start = clockBase_ ? CellStartTime(c) : std::nullopt;
+    if (clockBase_ && !start)
+      Log(DVDDEC_LOG_WARNING, "\"" + drive_ + "\": cell " + std::to_string(c + 1) +
+                                  " of the stream has no start time; it keeps its own clock");
+    clockShift_[c] = start ? *clockBase_ + cellTitleTime_[c] - *start : 0;
+  }
+  return *clockShift_[c];
 }
 
 // Bad-sector policy: a sector that cannot be read, or that is no valid pack,
@@ -98,8 +134,8 @@ int TitleReader::RunLength(int64_t sector, int limit) const {
 // the demuxer resynchronises at the next good pack. Only a medium that is gone
 // ends the stream (DiscPresent decides).
 bool TitleReader::ReadSectors(int64_t sector, int count, uint8_t* out) {
-  size_t e = ExtentOf(sector);
-  int vobSector = static_cast<int>(extents_[e].first + (sector - extentStart_[e]));
+  size_t c = CellOf(sector);
+  int vobSector = static_cast<int>(cells_[c].first + (sector - cellStart_[c]));
   ssize_t got = DVDReadBlocks(vobs_.get(), vobSector, count, out);
   got = std::clamp<ssize_t>(got, 0, count);
   for (int i = static_cast<int>(got); i < count; ++i) {
@@ -111,9 +147,10 @@ bool TitleReader::ReadSectors(int64_t sector, int count, uint8_t* out) {
     }
     MarkBad(sector + i, out + i * kSectorSize);
   }
+  const int64_t shift = ClockShift(c);
   for (int i = 0; i < count; ++i) {
     uint8_t* data = out + i * kSectorSize;
-    if (FilterSector(data, choice_) == SectorCheck::kInvalid) MarkBad(sector + i, data);
+    if (FilterSector(data, choice_, shift) == SectorCheck::kInvalid) MarkBad(sector + i, data);
   }
   return true;
 }

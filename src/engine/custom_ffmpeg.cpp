@@ -561,8 +561,11 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
     // Seeking lands on a packet, not on a picture that can be decoded alone:
     // it goes a second further back (longer than a DVD's groups of pictures),
     // and the run drops what comes before the start time (negative times).
-    const int64_t target = std::max(seekUs - kSeekMarginUs, InputOrigin(*raw));
-    if (av_seek_frame(raw, -1, target, AVSEEK_FLAG_BACKWARD) < 0 && settings_.verbose > 0) {
+    // Within that second of the origin the input is read from its start: a
+    // seek there may land just behind the first picture and lose its group.
+    const int64_t target = seekUs - kSeekMarginUs;
+    if (target > InputOrigin(*raw) && av_seek_frame(raw, -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+        settings_.verbose > 0) {
       char text[64];
       std::snprintf(text, sizeof text, ": could not seek to position %0.3f", seekUs / 1e6);
       Log(AV_LOG_INFO, name + text);

@@ -4,6 +4,7 @@
 
 #include "dvd/dvd_plug_in.h"
 #include "dvd/title_stream.h"
+#include "engine/chapter_list.h"
 #include "engine/custom_io.h"
 
 extern "C" {
@@ -51,8 +52,18 @@ int OpenDvdInput(AVFormatContext** ctx, const std::string& drive, AVDictionary**
   DVDPlugIn::SetLogCallback(ForwardToAvLog);
   std::unique_ptr<TitleStream> stream = TitleStream::Open(drive);
   if (!stream) return FreeUnopenedInput(ctx, AVERROR_INVALIDDATA);  // the plug-in logged why
-  return OpenCustomInput(ctx, std::string(kDvdInputPrefix) + drive, std::make_unique<DvdIoSource>(std::move(stream)),
-                         av_find_input_format("mpeg"), options);
+  const std::vector<TDVDChapterMark> chapters = stream->Chapters();
+  const int opened = OpenCustomInput(ctx, std::string(kDvdInputPrefix) + drive,
+                                     std::make_unique<DvdIoSource>(std::move(stream)), av_find_input_format("mpeg"),
+                                     options);
+  if (opened < 0) return opened;
+  // The title's chapters, as a demuxer of a file with chapters would list them.
+  for (const TDVDChapterMark& mark : chapters) {
+    AVChapter* chapter = AppendChapter(**ctx, mark.Number, AVRational{1, 90000}, mark.Start, mark.End);
+    if (chapter == nullptr) break;
+    av_dict_set(&chapter->metadata, "title", ("Chapter " + std::to_string(mark.Number)).c_str(), 0);
+  }
+  return opened;
 }
 
 const TitleStream* DvdInputStream(const AVFormatContext* ctx) {

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "engine/audio_out.h"
+#include "engine/chapter_list.h"
 #include "engine/codec_lock.h"
 #include "engine/deinterlacer.h"
 #include "engine/dvd_input.h"
@@ -400,22 +401,11 @@ void TTranscodeRun::CopyChapters() {
                                 : av_rescale_q(startUs + recordingUs - input.tsOffsetUs, AV_TIME_BASE_Q, chapter.time_base);
       if (chapter.end <= windowStart || chapter.start >= windowEnd) continue;
       for (auto& output : env_.outputs) {
-        auto* copy = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-        if (copy == nullptr) throw FFmpegException("Out of memory");
-        copy->id = chapter.id;
-        copy->time_base = chapter.time_base;
-        copy->start = std::max<int64_t>(0, chapter.start - windowStart);
-        copy->end = std::min(windowEnd, chapter.end) - windowStart;
-        av_dict_copy(&copy->metadata, chapter.metadata, 0);
-        AVFormatContext& ctx = *output->ctx;
-        auto** grown = static_cast<AVChapter**>(av_realloc_array(ctx.chapters, ctx.nb_chapters + 1, sizeof(AVChapter*)));
-        if (grown == nullptr) {
-          av_dict_free(&copy->metadata);
-          av_free(copy);
+        AVChapter* copy = AppendChapter(*output->ctx, chapter.id, chapter.time_base,
+                                        std::max<int64_t>(0, chapter.start - windowStart),
+                                        std::min(windowEnd, chapter.end) - windowStart);
+        if (copy == nullptr || av_dict_copy(&copy->metadata, chapter.metadata, 0) < 0)
           throw FFmpegException("Out of memory");
-        }
-        ctx.chapters = grown;
-        ctx.chapters[ctx.nb_chapters++] = copy;
       }
     }
 }

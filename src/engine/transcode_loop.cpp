@@ -117,7 +117,10 @@ void TTranscodeRun::ReadPacket(int fileIndex, TRunControl& control, bool& loopEn
   if (packet.stream_index < file.streamCount) {
     const int index = file.firstStream + packet.stream_index;
     TInputStream& ist = inputStreams_[index];
-    if (ist.stream->discard != AVDISCARD_ALL) {
+    // Streams that feed no output (a DVD's navigation data, tracks not
+    // chosen) neither reach the outputs nor move the input's time line.
+    const bool used = !ist.unassigned || ist.decodingNeeded;
+    if (ist.stream->discard != AVDISCARD_ALL && used) {
       FixTimestamps(ist, packet);
       if (ist.stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO && packet.dts != AV_NOPTS_VALUE)
         file.readClockUs = std::max(file.readClockUs, ToUs(packet.dts, ist.stream->time_base));
@@ -151,10 +154,15 @@ void TTranscodeRun::FixTimestamps(TInputStream& ist, AVPacket& packet) {
   if (!(input.ctx->iformat->flags & AVFMT_TS_DISCONT) || packet.dts == AV_NOPTS_VALUE ||
       ist.nextDtsUs == AV_NOPTS_VALUE || env_.settings.copyTs)
     return;
+  // A step back of less than a second is no new clock: a seek's first packet
+  // may be the tail of an earlier frame, and cells and multiplexers overlap
+  // by a few frames. The sync stages drop such overlaps; moving the offset
+  // would move every later picture instead.
+  constexpr int64_t kBackStepToleranceUs = AV_TIME_BASE;
   const int64_t dtsUs = ToUs(packet.dts, timeBase);
   const int64_t delta = dtsUs - ist.nextDtsUs;
   const auto threshold = static_cast<int64_t>(env_.settings.dtsDeltaThreshold * AV_TIME_BASE);
-  if (std::llabs(delta) > threshold || dtsUs + 1 < ist.lastDtsUs) {
+  if (std::llabs(delta) > threshold || dtsUs + kBackStepToleranceUs < ist.lastDtsUs) {
     input.tsOffsetUs -= delta;
     const int64_t shift = av_rescale_q(delta, AV_TIME_BASE_Q, timeBase);
     packet.dts -= shift;

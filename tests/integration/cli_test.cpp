@@ -2,6 +2,8 @@
 // conversions hold, and its exit status.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ extern "C" {
 #include "profiles/profile_files.h"
 #include "support/cli_program.h"
 #include "support/decoded_media.h"
+#include "support/frame_code.h"
 #include "support/run_program.h"
 #include "support/test_env.h"
 #include "support/tones.h"
@@ -67,6 +70,57 @@ TEST(Cli, ChaptersTrimAndAudioChoiceReachTheFile) {
   // The window's settings keep their own output folder and profile.
   EXPECT_EQ(ReadString(cli.SettingsIni(), kSettingsSection, "OutPutDir", ""), "");
 }
+
+struct TimelineCase {
+  const char* name;
+  std::vector<std::string> choices;
+  double firstSecond;  // of the title, where the file must begin
+  double seconds;      // how long it must play
+};
+
+class CliTimelineTest : public ::testing::TestWithParam<TimelineCase> {};
+
+// A title of three separately encoded cells through the program's own
+// conversion start, option builder and profile: every picture on screen is
+// the one of its time, the file lasts the window, each cell keeps its tone.
+TEST_P(CliTimelineTest, TitleOfJoinedCellsPlaysItsExactWindow) {
+  const TimelineCase& c = GetParam();
+  const Cli cli(std::string("timeline_") + c.name);
+  std::vector<std::string> args = {"convert", test::DiscImage("joined_cells"), "--title", "1", "--out", cli.Out()};
+  args.insert(args.end(), c.choices.begin(), c.choices.end());
+  const test::ProgramResult result = cli.Run(args);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::vector<int> codes;
+  const test::DecodedMedia media = test::DecodeFile(cli.Out() + "/DVD Title 1_(new).mp4", 60, test::kFirstAudioStream,
+                                                    [&](const AVFrame& picture) { codes.push_back(test::FrameCodeOf(picture)); });
+  ASSERT_FALSE(media.frames.empty());
+  // The profile's rate (29.97 frames/s) puts the end on its own frame grid.
+  const double frame = media.frames[1].seconds - media.frames[0].seconds;
+  EXPECT_NEAR(media.frames.back().seconds + frame, c.seconds, 0.04 + frame / 2);
+  EXPECT_NEAR(media.samples.size() / static_cast<double>(media.sampleRate), c.seconds, 0.04);
+  EXPECT_EQ(codes.front(), std::lround(c.firstSecond * 25));
+  // Constant-rate sync repeats a picture only once it lags by more than an
+  // output frame, so a picture may run up to that much ahead of its time.
+  for (size_t i = 0; i < codes.size(); ++i)
+    ASSERT_NEAR(codes[i], (c.firstSecond + media.frames[i].seconds) * 25, 2) << "picture " << i;
+  const double cellTones[] = {440, 660, 990};
+  for (double at = 0.5; at + 1 < c.seconds; at += 1) {
+    const int cell = static_cast<int>((c.firstSecond + at) / 8);
+    if (cell != static_cast<int>((c.firstSecond + at + 0.5) / 8)) continue;  // across a join
+    const auto first = static_cast<size_t>(at * media.sampleRate);
+    EXPECT_EQ(test::DominantTone(media.samples.data() + first, media.sampleRate / 2, media.sampleRate,
+                                 {cellTones[0], cellTones[1], cellTones[2]}),
+              cellTones[cell])
+        << "at " << at << " s";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CliTimelineTest,
+                         ::testing::Values(TimelineCase{"whole", {}, 0, 24},
+                                           TimelineCase{"trim", {"--trim", "1+6"}, 1, 6},
+                                           // Chapter 2 begins at 8 s; 1.32 s in lies inside a GOP.
+                                           TimelineCase{"chapters", {"--chapters", "2-3", "--trim", "1.32+9"}, 9.32, 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
   const char* name;

@@ -143,14 +143,25 @@ TEST_F(DvdInputTest, DamagedSectorsArePaddedAndCounted) {
   }
 }
 
-TEST_F(DvdInputTest, TruncatedImageReadsToItsEnd) {
-  Input input = OpenTitle(DiscImage("truncated"), Param(0, 0, 99, 0x80, 0));
-  ASSERT_TRUE(input);
-  VideoRun run = DecodeVideo(input.get());
-  EXPECT_EQ(run.readError, 0);
-  EXPECT_EQ(run.first.second, 0);
-  EXPECT_LT(run.frames, 10 * 25);
-  EXPECT_GT(DvdInputStream(input.get())->BadSectors(), 0);
+// The same cut title from the image (the image ends early) and from the
+// folder (the title set's video file was cut): listed, and read to where its
+// data ends.
+TEST_F(DvdInputTest, TruncatedTitleIsListedAndReadsToWhereItsDataEnds) {
+  for (const std::string& drive : {DiscImage("truncated"), DiscFolder("truncated")}) {
+    SCOPED_TRACE(drive);
+    ASSERT_EQ(DVDPlugIn::EnumTitles(drive), 1);
+    TDVDTitleInfo info;
+    ASSERT_TRUE(DVDPlugIn::GetTitleInfo(0, info));
+    EXPECT_NEAR(info.Duration, 10, 0.05);
+    EXPECT_EQ(info.ChapterCount, 2);
+    Input input = OpenTitle(drive, Param(0, 0, 99, 0x80, 0));
+    ASSERT_TRUE(input);
+    VideoRun run = DecodeVideo(input.get());
+    EXPECT_EQ(run.readError, 0);
+    EXPECT_EQ(run.first.second, 0);
+    EXPECT_GT(run.frames, 2 * 25);
+    EXPECT_LT(run.frames, 10 * 25);
+  }
 }
 
 TEST_F(DvdInputTest, VanishedDiscEndsWithAnIoError) {

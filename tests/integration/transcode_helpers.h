@@ -22,6 +22,11 @@ namespace kx::test {
 
 using OptionList = std::vector<std::pair<std::string, std::string>>;
 
+inline OptionList With(OptionList list, const OptionList& more) {
+  list.insert(list.end(), more.begin(), more.end());
+  return list;
+}
+
 struct TitleJob {
   std::string disc = "three_titles";
   TDVDParam param = Param(0, 0, 99, 0x80, 0);

@@ -64,11 +64,6 @@ TEST_P(TranscodeMatrixTest, ConvertsTheTitleWithItsCodecs) {
 const OptionList kSmall = {{"s", "320x240"}};
 constexpr double kWmaPriming = 2048 / 48000.0;
 
-OptionList With(OptionList list, const OptionList& more) {
-  list.insert(list.end(), more.begin(), more.end());
-  return list;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Profiles, TranscodeMatrixTest,
     testing::Values(

@@ -17,11 +17,6 @@ class TranscodeRunTest : public testing::Test {
 
 const OptionList kSmallMp4 = {{"s", "320x240"}, {"vcodec", "libx264"}, {"acodec", "aac"}};
 
-OptionList With(OptionList list, const OptionList& more) {
-  list.insert(list.end(), more.begin(), more.end());
-  return list;
-}
-
 struct TrimCase {
   const char* name;
   int firstChapter;

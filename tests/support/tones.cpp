@@ -1,5 +1,6 @@
 #include "tones.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -36,6 +37,27 @@ double DominantTone(const float* samples, size_t count, int rate, const std::vec
     }
   }
   return best;
+}
+
+std::vector<double> SilenceStarts(const float* samples, size_t count, int rate, double minSeconds) {
+  // Millisecond blocks whose peak stays below about -46 dB are silent.
+  constexpr float kSilentPeak = 0.005f;
+  const size_t block = static_cast<size_t>(rate / 1000);
+  std::vector<double> starts;
+  if (!samples || block == 0) return starts;
+  size_t runStart = 0, runBlocks = 0;
+  const auto minBlocks = static_cast<size_t>(minSeconds * 1000);
+  for (size_t at = 0; at + block <= count; at += block) {
+    float peak = 0;
+    for (size_t i = at; i < at + block; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    if (peak < kSilentPeak) {
+      if (runBlocks++ == 0) runStart = at;
+      if (runBlocks == minBlocks) starts.push_back(static_cast<double>(runStart) / rate);
+    } else {
+      runBlocks = 0;
+    }
+  }
+  return starts;
 }
 
 }  // namespace kx::test

@@ -14,4 +14,8 @@ double DominantTone(const float* samples, size_t count, int rate, const std::vec
 // frequency gives about 1.
 double ToneShare(const float* samples, size_t count, int rate, double frequency);
 
+// Start times (s) of the silent stretches of at least `minSeconds`; a
+// stretch that begins with the signal counts too.
+std::vector<double> SilenceStarts(const float* samples, size_t count, int rate, double minSeconds);
+
 }  // namespace kx::test

@@ -10,15 +10,16 @@ namespace {
 
 struct TimeCase {
   dvd_time_t time;
-  std::optional<double> seconds;
+  std::optional<int64_t> ticks;
 };
 
-TEST(PlaybackSeconds, DecodesBcdAndFrameRate) {
+TEST(PlaybackTicks, DecodesBcdAndFrameRate) {
   const TimeCase cases[] = {
-      {{0x01, 0x23, 0x45, 0x40 | 0x12}, 3600 + 23 * 60 + 45 + 12 / 25.0},
-      {{0x00, 0x00, 0x30, 0xC0 | 0x15}, 30 + 15 / (30000.0 / 1001.0)},
-      {{0x10, 0x59, 0x59, 0x40 | 0x24}, 10 * 3600 + 59 * 60 + 59 + 24 / 25.0},
-      {{0x00, 0x00, 0x08, 0x00}, 8.0},  // no rate code, no frames
+      {{0x01, 0x23, 0x45, 0x40 | 0x12}, ((3600 + 23 * 60 + 45) * 25 + 12) * int64_t{3600}},
+      // NTSC counts 30 frames a "second"; each frame lasts 1001/30000 s.
+      {{0x00, 0x00, 0x30, 0xC0 | 0x15}, (30 * 30 + 15) * 3003},
+      {{0x10, 0x59, 0x59, 0x40 | 0x24}, ((10 * 3600 + 59 * 60 + 59) * 25 + 24) * int64_t{3600}},
+      {{0x00, 0x00, 0x08, 0x00}, 8 * 90000},  // no rate code, no frames
       {{0x00, 0x00, 0x08, 0x05}, std::nullopt},  // frames without a rate
       {{0x00, 0x00, 0x08, 0x80 | 0x05}, std::nullopt},  // reserved rate code
       {{0x00, 0x1A, 0x00, 0x40}, std::nullopt},  // not a decimal digit
@@ -27,11 +28,7 @@ TEST(PlaybackSeconds, DecodesBcdAndFrameRate) {
   for (const TimeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.time.hour) << ":" << int(c.time.minute) << ":"
                                     << int(c.time.second) << "." << int(c.time.frame_u));
-    std::optional<double> seconds = PlaybackSeconds(c.time);
-    ASSERT_EQ(seconds.has_value(), c.seconds.has_value());
-    if (seconds) {
-      EXPECT_NEAR(*seconds, *c.seconds, 1e-9);
-    }
+    EXPECT_EQ(PlaybackTicks(c.time), c.ticks);
   }
 }
 

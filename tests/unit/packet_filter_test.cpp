@@ -171,6 +171,99 @@ TEST(PacketFilter, PaddingSectorIsAValidEmptyPack) {
   EXPECT_EQ(((sector[18] << 8) | sector[19]), kSectorSize - 20);
 }
 
+// Time stamps as the MPEG-2 system layer writes them, read back independently
+// of the filter: 33-bit PES times and the pack's clock reference base.
+int64_t PesTime(const uint8_t* p) {
+  return (int64_t{p[0] >> 1 & 7} << 30) | (int64_t{p[1]} << 22) | (int64_t{p[2] >> 1} << 15) | (p[3] << 7) |
+         (p[4] >> 1);
+}
+
+void PutPesTime(uint8_t* p, int prefix, int64_t t) {
+  p[0] = static_cast<uint8_t>(prefix << 4 | (t >> 30 & 7) << 1 | 1);
+  p[1] = static_cast<uint8_t>(t >> 22);
+  p[2] = static_cast<uint8_t>((t >> 15 & 0x7F) << 1 | 1);
+  p[3] = static_cast<uint8_t>(t >> 7);
+  p[4] = static_cast<uint8_t>((t & 0x7F) << 1 | 1);
+}
+
+int64_t PackClock(const uint8_t* h) {
+  return (int64_t{h[4] >> 3 & 7} << 30) | (int64_t{h[4] & 3} << 28) | (int64_t{h[5]} << 20) |
+         (int64_t{h[6] >> 3} << 15) | (int64_t{h[6] & 3} << 13) | (h[7] << 5) | (h[8] >> 3);
+}
+
+// Gives packet `packet` of `sector` a PTS (and a DTS when `dts` >= 0); a
+// sub-stream byte moves behind the longer header, into the payload.
+void StampPacket(Sector& sector, const BuiltPacket& packet, int64_t pts, int64_t dts) {
+  uint8_t* header = sector.data() + packet.offset + 6;
+  header[1] = dts >= 0 ? 0xC0 : 0x80;
+  header[2] = dts >= 0 ? 10 : 5;
+  if (packet.spec.subStream >= 0) header[3 + header[2]] = static_cast<uint8_t>(packet.spec.subStream);
+  PutPesTime(header + 3, dts >= 0 ? 3 : 2, pts);
+  if (dts >= 0) PutPesTime(header + 8, 1, dts);
+}
+
+TEST(PacketFilter, ClockShiftMovesEveryTimeOfTheKeptPacketsAndWraps) {
+  constexpr int64_t kWrap = int64_t{1} << 33;
+  std::vector<BuiltPacket> layout;
+  Sector sector = BuildSector(
+      {{0xE0, -1, 300}, {0xBD, 0x80, 50}, {0xC0, -1, 50}, {0xBD, 0x20, 50}, {0xBF, -1, 980}}, &layout);
+  const int64_t scr = PackClock(sector.data());
+  uint8_t* pci = sector.data() + layout[4].offset + 6;
+  pci[0] = 0x00;  // presentation control: the unit's start, end and sequence end times
+  const uint8_t unitTimes[12] = {0, 0, 0xBD, 0xD8, 0, 0, 0xDE, 0x00, 0, 0, 0, 0};  // 48600, 56832, none
+  std::memcpy(pci + 13, unitTimes, sizeof unitTimes);
+  StampPacket(sector, layout[0], 48600, 45000);         // video: PTS and DTS
+  StampPacket(sector, layout[1], kWrap - 1000, -1);     // AC-3 near the wrap
+  StampPacket(sector, layout[2], 7000, -1);             // MPEG audio, not chosen
+  StampPacket(sector, layout[3], 123456789, -1);        // subpicture
+  const Sector before = sector;
+  const int64_t shift = 2 * 90000 + 7;
+  ASSERT_EQ(FilterSector(sector.data(), {0x80, 0x20}, shift), SectorCheck::kValid);
+
+  EXPECT_EQ(PackClock(sector.data()), scr + shift);
+  auto timeAt = [&](int packet, int field) { return PesTime(sector.data() + layout[packet].offset + 9 + 5 * field); };
+  EXPECT_EQ(timeAt(0, 0), 48600 + shift);
+  EXPECT_EQ(timeAt(0, 1), 45000 + shift);
+  EXPECT_EQ(timeAt(1, 0), shift - 1000) << "wraps at 2^33";
+  EXPECT_EQ(timeAt(3, 0), 123456789 + shift);
+  EXPECT_TRUE(IsPadding(sector, layout[2]));
+  auto unitTime = [&](int i) { return pci[13 + 4 * i] << 24 | pci[14 + 4 * i] << 16 | pci[15 + 4 * i] << 8 | pci[16 + 4 * i]; };
+  EXPECT_EQ(unitTime(0), 48600 + shift);
+  EXPECT_EQ(unitTime(1), 56832 + shift);
+  EXPECT_EQ(unitTime(2), 0) << "no sequence end stays none";
+  // Prefix nibbles, marker bits and the clock extension stay as they were.
+  for (int packet : {0, 1, 3})
+    for (int field = 0; field < (packet == 0 ? 2 : 1); ++field) {
+      const int at = layout[packet].offset + 9 + 5 * field;
+      EXPECT_EQ(sector[at] & 0xF1, before[at] & 0xF1);
+      EXPECT_EQ(sector[at + 2] & 1, 1);
+      EXPECT_EQ(sector[at + 4] & 1, 1);
+    }
+  EXPECT_EQ(sector[4] & 0xC4, before[4] & 0xC4);
+  EXPECT_EQ(sector[6] & 0x04, before[6] & 0x04);
+  EXPECT_EQ(sector[8] & 0x07, before[8] & 0x07);
+  EXPECT_EQ(sector[9], before[9]);
+
+  // Shifting back restores the sector byte for byte.
+  ASSERT_EQ(FilterSector(sector.data(), {0x80, 0x20}, kWrap - shift), SectorCheck::kValid);
+  Sector expected = before;
+  std::memcpy(expected.data() + layout[2].offset, sector.data() + layout[2].offset, layout[2].length);
+  EXPECT_EQ(sector, expected);
+}
+
+TEST(PacketFilter, NavigationStartTimeComesFromThePresentationPacket) {
+  std::vector<BuiltPacket> layout;
+  Sector sector = BuildSector({{0xBB, -1, 12}, {0xBF, -1, 980}, {0xBF, -1, 1000}}, &layout);
+  uint8_t* pci = sector.data() + layout[1].offset + 6;
+  pci[0] = 0x00;  // presentation control
+  const uint8_t start[4] = {0x00, 0x00, 0xBD, 0xD8};  // 48600
+  std::memcpy(pci + 13, start, 4);
+  EXPECT_EQ(NavigationStartTime(sector.data()), 48600);
+  pci[0] = 0x01;  // data search information only
+  EXPECT_EQ(NavigationStartTime(sector.data()), std::nullopt);
+  EXPECT_EQ(NavigationStartTime(BuildSector({{0xE0, -1, 300}}).data()), std::nullopt);
+}
+
 // Random layouts, random damage and plain noise: the filter must stay inside
 // the 2048 bytes it is given (AddressSanitizer watches the heap block), agree
 // with the layout when the sector is intact, and be idempotent.
@@ -202,7 +295,10 @@ TEST(PacketFilter, SurvivesAMillionRandomSectors) {
     }
     std::memcpy(sector.get(), built.data(), kSectorSize);
     StreamChoice choice{kSubStreams[random() % 10], kSubStreams[random() % 10]};
-    SectorCheck first = FilterSector(sector.get(), choice);
+    // Clock shifts and the navigation reader walk the same packets; the
+    // second pass shifts nothing and must change nothing.
+    SectorCheck first = FilterSector(sector.get(), choice, static_cast<int64_t>(random()) - (1LL << 31));
+    NavigationStartTime(sector.get());
     Sector once(sector.get(), sector.get() + kSectorSize);
     ASSERT_EQ(FilterSector(sector.get(), choice), first);
     ASSERT_EQ(std::memcmp(once.data(), sector.get(), kSectorSize), 0) << "sector " << n;
