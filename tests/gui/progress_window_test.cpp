@@ -263,20 +263,25 @@ TEST_F(ProgressRunTest, FailedTasksAreToldAfterTheRun) {
   EXPECT_TRUE(host_.cellsAtOpen.empty());
 }
 
+// What the stand-in logind saw from this run's lock on: an earlier run's
+// release may still come in after the record was cleared.
+std::vector<std::string> FromTheLock(std::vector<std::string> record) {
+  const auto lock = std::find(record.begin(), record.end(), "Inhibit sleep:idle|kx-test|Converting DVD titles|block");
+  return {lock, record.end()};
+}
+
 TEST_F(ProgressRunTest, KeepsTheComputerAwakeWhileItRuns) {
   test::PrivateSystemBus::ClearRecord();
   const StartedConversion started = Start({0}, 1'000'000);
   std::vector<std::string> whileRunning;
-  Run(started, [&] { whileRunning = test::PrivateSystemBus::Record(); });
-  ASSERT_FALSE(whileRunning.empty());
-  EXPECT_EQ(whileRunning.front(), "Inhibit sleep:idle|kx-test|Converting DVD titles|block");
-  EXPECT_EQ(std::count(whileRunning.begin(), whileRunning.end(), "Released"), 0);
+  Run(started, [&] { whileRunning = FromTheLock(test::PrivateSystemBus::Record()); });
+  ASSERT_EQ(whileRunning.size(), 1u);
   // The lock goes with the run.
   std::vector<std::string> after;
   for (int tries = 0; tries < 100 && after.size() < 2; ++tries) {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    after = test::PrivateSystemBus::Record();
+    after = FromTheLock(test::PrivateSystemBus::Record());
   }
   EXPECT_EQ(after, (std::vector<std::string>{whileRunning.front(), "Released"}));
 }
