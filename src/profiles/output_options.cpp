@@ -11,6 +11,7 @@
 
 #include "app/settings_store.h"
 #include "profiles/profile_catalogue.h"
+#include "profiles/profile_parameters.h"
 #include "profiles/profile_text.h"
 #include "profiles/zoom_fit.h"
 
@@ -210,6 +211,9 @@ void BuildOutputOptions(const ProfileIniFiles& ini, const TlvFilesRecord& rec, i
   if (const std::string format = profile.Format(); Contains(kContainers, Lower(format))) out.FileFormat = format;
 
   const FrameSize frame = ChooseFrameSize(profile, out, title, ask);
+  if (!FrameSizeInRange(frame.width, frame.height))
+    throw std::invalid_argument("The frame size " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                                " of profile " + std::to_string(code) + " cannot be encoded. " + kFrameSizeRangeText);
   for (int* crop : {&out.CropTop, &out.CropBottom, &out.CropLeft, &out.CropRight})
     if (*crop == -1) *crop = 0;
 

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "support/test_env.h"
 
@@ -252,6 +256,57 @@ TEST_F(SettingsStoreTest, FileThatCannotBeReadIsNotReplaced) {
   EXPECT_THROW(WriteInteger(folder, "settings", "volume", 1), SettingsError);
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(FileText(folder + "/inside"), "x");
+}
+
+TEST_F(SettingsStoreTest, LinkedFileIsWrittenThroughTheLink) {
+  fs::create_directory(dir_ + "/real");
+  PutFile(dir_ + "/real/settings.ini", "[settings]\nvolume=3\n");
+  fs::create_symlink("real/settings.ini", ini_);  // relative, as users make them
+  WriteInteger(ini_, "settings", "mute", 1);
+  EXPECT_TRUE(fs::is_symlink(ini_));
+  EXPECT_EQ(FileText(dir_ + "/real/settings.ini"), "[settings]\nvolume=3\nmute=1\n");
+  EXPECT_EQ(ReadInteger(ini_, "settings", "mute", 0), 1);
+}
+
+TEST_F(SettingsStoreTest, FifoIsRefusedInsteadOfBlocking) {
+  ASSERT_EQ(mkfifo(ini_.c_str(), 0644), 0);
+  // Opening a FIFO for reading waits for a writer; these must come back at once.
+  EXPECT_EQ(ReadInteger(ini_, "settings", "volume", 17), 17);
+  try {
+    WriteInteger(ini_, "settings", "volume", 1);
+    ADD_FAILURE() << "a FIFO was written";
+  } catch (const SettingsError& error) {
+    EXPECT_NE(std::string(error.what()).find(ini_ + ": it is not a regular file"), std::string::npos)
+        << error.what();
+  }
+  struct stat info {};
+  ASSERT_EQ(lstat(ini_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(SettingsStoreTest, ConcurrentWritersLoseNoKey) {
+  constexpr int kWriters = 3, kKeys = 100;
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int k = 0; k < kKeys; ++k)
+        WriteInteger(ini_, "settings", "w" + std::to_string(w) + "k" + std::to_string(k), k);
+      _exit(0);
+    }
+    writers.push_back(pid);
+  }
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int kept = 0;
+  for (int w = 0; w < kWriters; ++w)
+    for (int k = 0; k < kKeys; ++k)
+      kept += ReadInteger(ini_, "settings", "w" + std::to_string(w) + "k" + std::to_string(k), -1) == k;
+  EXPECT_EQ(kept, kWriters * kKeys);
 }
 
 }  // namespace
