@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, DiscWithUnreadableTitleListsTheOthers) {
 
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].caption, "Warning");
-  EXPECT_EQ(messages_.shown[0].text, "Title #2 is invalid");
+  EXPECT_EQ(messages_.shown[0].text, "Title #2 is invalid: title set 2 cannot be read.");
   EXPECT_EQ(window_->DvdDrive(), image);
 
   TTitleList* list = List();

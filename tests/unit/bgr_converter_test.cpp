@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 
 #include "engine/picture_pool.h"
 
@@ -20,10 +20,9 @@ TEST_P(BgrConverterTest, SmallPicturesConvertInsideTheirBuffers) {
   TPicturePool pool;
   AVFrame* picture = av_frame_alloc();
   pool.Get(*picture, width, height, AV_PIX_FMT_YUV420P);
-  // Grey 150 in studio range: Y 150, no colour.
-  for (int y = 0; y < height; ++y) std::fill_n(picture->data[0] + y * picture->linesize[0], width, 150);
-  for (int plane : {1, 2})
-    for (int y = 0; y < (height + 1) / 2; ++y) std::fill_n(picture->data[plane] + y * picture->linesize[plane], (width + 1) / 2, 128);
+  // Grey 150 in studio range: Y 150, no colour; whole lines, as decoders fill them.
+  std::fill_n(picture->data[0], picture->linesize[0] * height, 150);
+  for (int plane : {1, 2}) std::fill_n(picture->data[plane], picture->linesize[plane] * ((height + 1) / 2), 128);
 
   TBgrConverter converter;
   TBitmap bitmap;
