@@ -39,8 +39,8 @@ std::vector<DiscTitle> ReadDiscTitles(const std::string& drive, MessageBoxes& me
   for (int i = 0; i < count; ++i) {
     DiscTitle title{i, {}};
     if (!DVDPlugIn::GetTitleInfo(i, title.Info)) {
-      messages.Show("Warning", WithReason("Title #" + std::to_string(i + 1) + " is invalid", ": ", DVDPlugIn::Problem(i)),
-                    MessageIcon::Warning);
+      const std::string invalid = "Title #" + std::to_string(i + 1) + " is invalid";
+      messages.Show("Warning", WithReason(invalid, ": ", DVDPlugIn::Problem(i)), MessageIcon::Warning);
       continue;
     }
     titles.push_back(title);

@@ -35,7 +35,8 @@ bool Bind(Function& target, const char* name) {
 bool BindAll() {
   ReaderCalls& r = g_module.readers;
   return Bind(g_module.enumTitle, "DVDEnumTitle") && Bind(g_module.getTitle, "DVDGetTitle") &&
-         Bind(g_module.setParam, "DVDSetParam") && Bind(g_module.getProblem, "DVDGetProblem") && Bind(g_module.getLibVersion, "DVDGetLibVersion") &&
+         Bind(g_module.setParam, "DVDSetParam") && Bind(g_module.getProblem, "DVDGetProblem") &&
+         Bind(g_module.getLibVersion, "DVDGetLibVersion") &&
          Bind(g_module.setLogCallback, "DVDSetLogCallback") && Bind(r.open, "DVDReaderOpen") &&
          Bind(r.read, "DVDReaderRead") && Bind(r.seek, "DVDReaderSeek") && Bind(r.size, "DVDReaderSize") &&
          Bind(r.palette, "DVDReaderPalette") && Bind(r.badSectors, "DVDReaderBadSectors") &&

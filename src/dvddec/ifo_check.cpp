@@ -118,7 +118,8 @@ IfoCheck CheckIfoFiles(const std::string& drive) {
       if (verb == "try") current = number;
       if (verb == "ok" && number == 0) words >> sets;
       if (verb == "bad" && number == 0) check.discProblem = "The disc's title table (VIDEO_TS.IFO) cannot be read";
-      if (verb == "bad" && number > 0) check.badSets[number] = "title set " + std::to_string(number) + " cannot be read";
+      if (verb == "bad" && number > 0)
+        check.badSets[number] = "title set " + std::to_string(number) + " cannot be read";
       if (verb == "ok" || verb == "bad") current = -1;
     }
     if (run.finished || !check.discProblem.empty()) return check;
