@@ -28,12 +28,20 @@ std::optional<int> ParseDecimal(std::string_view text) {
 
 bool BreaksLines(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool HasOuterBlanks(const std::string& s) { return !s.empty() && (IsBlank(s.front()) || IsBlank(s.back())); }
+
 }  // namespace
 
 std::optional<std::string> WhyNotStorable(const std::string& section, const std::string& key,
                                           const std::string& value) {
-  if (BreaksLines(section) || section.find(']') != std::string::npos) return "Invalid section name";
-  if (key.empty() || BreaksLines(key) || key.find('=') != std::string::npos) return "Invalid key name";
+  if (BreaksLines(section) || section.find(']') != std::string::npos || HasOuterBlanks(section))
+    return "Invalid section name";
+  // A key line must read back as that key: not as a comment or a section
+  // header, and not trimmed to another name.
+  if (key.empty() || BreaksLines(key) || key.find('=') != std::string::npos || HasOuterBlanks(key) ||
+      std::string_view(";#[").find(key.front()) != std::string_view::npos)
+    return "Invalid key name";
   if (BreaksLines(value)) return "A line break cannot be stored";
   return std::nullopt;
 }

@@ -39,8 +39,9 @@ bool ReadBool(const std::string& iniPath, const std::string& section, const std:
               bool defaultValue);
 
 // Why a section, key and value cannot be written (they would break the
-// file's line structure: a line break, "=" in a key, "]" in a section name,
-// an empty key), or nothing when they can.
+// file's line structure or not read back: a line break, "=" in a key, "]" in
+// a section name, an empty key, a key that begins with ";", "#" or "[", blanks
+// around a key or section name), or nothing when they can.
 std::optional<std::string> WhyNotStorable(const std::string& section, const std::string& key,
                                           const std::string& value);
 

@@ -164,6 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "[settings]\nvolume=3\n[formatInfo101]\nparaZoom=crop\n"},
         WriteCase{"keepsCrlf", "[settings]\r\nvolume=3\r\n", "settings", "mute", "1",
                   "[settings]\r\nvolume=3\r\nmute=1\r\n"},
+        // Line ends as a hand edit left them, kept byte for byte on every write.
+        WriteCase{"keepsMixedLineEnds", "[settings]\nnote\r\r\nvolume=3\r\n", "settings", "volume", "4",
+                  "[settings]\nnote\r\r\nvolume=4\n"},
         WriteCase{"emptyValue", "[settings]\nOutPutDir=/x\n", "settings", "OutPutDir", "",
                   "[settings]\nOutPutDir=\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -240,7 +243,10 @@ TEST_F(SettingsStoreTest, ValuesThatWouldBreakTheFileAreRefused) {
   };
   for (const Bad& bad : {Bad{"settings", "OutPutDir", "/a\n[evil]\nx=1"},
                          Bad{"settings", "OutPutDir", "/a\rb"}, Bad{"settings", "a=b", "1"},
-                         Bad{"settings", "", "1"}, Bad{"set]tings", "k", "1"}, Bad{"set\ntings", "k", "1"}}) {
+                         Bad{"settings", "", "1"}, Bad{"set]tings", "k", "1"}, Bad{"set\ntings", "k", "1"},
+                         // Lines that would read back as a comment, a section or another key.
+                         Bad{"settings", ";volume", "1"}, Bad{"settings", "#k", "1"}, Bad{"settings", "[a]b", "1"},
+                         Bad{"settings", " volume", "1"}, Bad{" settings", "volume", "1"}}) {
     SCOPED_TRACE(std::string(bad.section) + " / " + bad.key);
     PutFile(ini_, oldText);
     EXPECT_THROW(WriteString(ini_, bad.section, bad.key, bad.value), SettingsError);
