@@ -56,7 +56,7 @@ std::string MakeOutputFileName(const std::string& settingsIni, const std::string
     boxes.Show("Warning",
                "Cannot create output directory:" + dir + ".It will create default directory " + fallback + "!",
                MessageIcon::Warning);
-    // When even the default folder cannot be made, the encoder reports it on opening the file.
+    // When even the default folder cannot be made, reserving the name below reports it.
     MakeFolder(fallback);
     WriteString(settingsIni, kSettingsSection, kOutPutDirKey, fallback);
     dir = fallback;
