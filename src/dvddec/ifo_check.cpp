@@ -5,11 +5,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
 #include <sstream>
 
 extern char** environ;
@@ -102,9 +108,34 @@ HelperRun RunHelper(const std::string& drive, int firstSet) {
   return run;
 }
 
-}  // namespace
+// What the check depends on: the IFO and BUP files of a folder by name,
+// size and content, or an image file by identity, size and time. Empty for
+// a drive, whose disc may change at any time: it is checked every time.
+std::string FilesStamp(const std::string& drive) {
+  namespace fs = std::filesystem;
+  struct stat info {};
+  if (::stat(drive.c_str(), &info) != 0 || S_ISBLK(info.st_mode)) return {};
+  if (S_ISREG(info.st_mode))
+    return std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+  std::error_code error;
+  const fs::path holder(drive);
+  const fs::path folder = fs::is_directory(holder / "VIDEO_TS", error) ? holder / "VIDEO_TS" : holder;
+  std::map<std::string, std::size_t> files;  // sorted by name
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".IFO" && ext != ".BUP" && ext != ".ifo" && ext != ".bup") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] =
+        std::hash<std::string>{}(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  if (error) return {};
+  std::string stamp;
+  for (const auto& [name, hash] : files) stamp += name + ":" + std::to_string(hash) + ";";
+  return stamp;
+}
 
-IfoCheck CheckIfoFiles(const std::string& drive) {
+IfoCheck CheckWithHelper(const std::string& drive) {
   IfoCheck check;
   int sets = -1;  // unknown until the video manager has parsed
   for (int first = 0;;) {
@@ -131,6 +162,29 @@ IfoCheck CheckIfoFiles(const std::string& drive) {
     first = current + 1;
     if (first > sets) return check;
   }
+}
+
+}  // namespace
+
+IfoCheck CheckIfoFiles(const std::string& drive) {
+  // Readers open the same disc again and again (previews, dialogs, every
+  // task); the last check holds while its files are unchanged.
+  static std::mutex lastMutex;
+  static std::string lastKey;
+  static IfoCheck last;
+  const std::string stamp = FilesStamp(drive);
+  const std::string key = drive + "\n" + stamp;
+  if (!stamp.empty()) {
+    std::lock_guard lock(lastMutex);
+    if (key == lastKey) return last;
+  }
+  IfoCheck check = CheckWithHelper(drive);
+  if (!stamp.empty()) {
+    std::lock_guard lock(lastMutex);
+    lastKey = key;
+    last = check;
+  }
+  return check;
 }
 
 std::optional<std::vector<DiscTitle>> ReadCheckedDisc(const std::string& drive, DiscHandle& dvd,
