@@ -5,6 +5,8 @@ set(KX_APP_ID com.example.kestrix.DvdToZune)
 
 install(TARGETS kestrix kestrix-cli RUNTIME DESTINATION bin)
 install(TARGETS dvddec LIBRARY DESTINATION ${KX_INSTALL_PLUGIN_DIR})
+# The plug-in runs its IFO check helper from its own folder.
+install(TARGETS ifo-check RUNTIME DESTINATION ${KX_INSTALL_PLUGIN_DIR})
 install(DIRECTORY data/skin DESTINATION ${KX_INSTALL_DATA_DIR})
 install(FILES data/kestrixzuneformat.ini data/kestrixzudeduzirevezuzidi.ini DESTINATION ${KX_INSTALL_DATA_DIR}/data)
 

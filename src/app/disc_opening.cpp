@@ -17,6 +17,11 @@ bool CanRead(const std::string& drive) {
   return true;
 }
 
+// The plug-in's reason, when it knows one, after the message.
+std::string WithReason(const std::string& message, const char* separator, const std::string& reason) {
+  return reason.empty() ? message : message + separator + reason + ".";
+}
+
 }  // namespace
 
 std::vector<DiscTitle> ReadDiscTitles(const std::string& drive, MessageBoxes& messages) {
@@ -26,7 +31,7 @@ std::vector<DiscTitle> ReadDiscTitles(const std::string& drive, MessageBoxes& me
   }
   const int count = DVDPlugIn::EnumTitles(drive);
   if (count < 1) {
-    messages.Show("Message", kNoTitlesText, MessageIcon::Information);
+    messages.Show("Message", WithReason(kNoTitlesText, "\n", DVDPlugIn::Problem(-1)), MessageIcon::Information);
     return {};
   }
   std::vector<DiscTitle> titles;
@@ -34,7 +39,8 @@ std::vector<DiscTitle> ReadDiscTitles(const std::string& drive, MessageBoxes& me
   for (int i = 0; i < count; ++i) {
     DiscTitle title{i, {}};
     if (!DVDPlugIn::GetTitleInfo(i, title.Info)) {
-      messages.Show("Warning", "Title #" + std::to_string(i + 1) + " is invalid", MessageIcon::Warning);
+      const std::string invalid = "Title #" + std::to_string(i + 1) + " is invalid";
+      messages.Show("Warning", WithReason(invalid, ": ", DVDPlugIn::Problem(i)), MessageIcon::Warning);
       continue;
     }
     titles.push_back(title);

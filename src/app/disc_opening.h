@@ -23,7 +23,8 @@ struct DiscTitle {
 // a folder holding VIDEO_TS), in disc order. Empty after "Can't find a DVD
 // Disk!" when the drive cannot be read, after "No DVD title(s) found…" when
 // it has no title. A title whose record cannot be read is left out after
-// "Title #n is invalid".
+// "Title #n is invalid". Both messages carry the plug-in's reason when it
+// gives one (a damaged IFO file, for instance).
 std::vector<DiscTitle> ReadDiscTitles(const std::string& drive, MessageBoxes& messages);
 
 }  // namespace kx

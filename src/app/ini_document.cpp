@@ -6,8 +6,10 @@
 namespace kx {
 namespace {
 
+// A line keeps its carriage return (lines are split at LF only, so every
+// line is written back as it was read); it counts as a blank here.
 std::string_view Trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
@@ -49,11 +51,8 @@ IniDocument::IniDocument(std::string_view text) {
   while (start < text.size()) {
     auto end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-      if (lines_.empty()) eol_ = "\r\n";
-    }
+    const std::string_view line = text.substr(start, end - start);
+    if (lines_.empty() && !line.empty() && line.back() == '\r') lineEnd_ = "\r";
     lines_.emplace_back(line);
     start = end + 1;
   }
@@ -88,21 +87,21 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
 }
 
 void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
-  std::string line = std::string(key) + "=" + std::string(value);
+  std::string line = std::string(key) + "=" + std::string(value) + lineEnd_;
   const auto place = Find(section, key);
   if (place.keyLine) {
     lines_[*place.keyLine] = std::move(line);
   } else if (place.sectionEnd) {
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*place.sectionEnd), std::move(line));
   } else {
-    lines_.push_back("[" + std::string(section) + "]");
+    lines_.push_back("[" + std::string(section) + "]" + lineEnd_);
     lines_.push_back(std::move(line));
   }
 }
 
 std::string IniDocument::Text() const {
   std::string text;
-  for (const auto& line : lines_) text += line + eol_;
+  for (const auto& line : lines_) text += line + "\n";
   return text;
 }
 

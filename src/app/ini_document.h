@@ -11,8 +11,8 @@ namespace kx {
 
 class IniDocument {
  public:
-  // Accepts LF and CRLF text; new text is written with the line end the
-  // first line used (LF for an empty text).
+  // Accepts LF and CRLF text; new lines are written with the line end the
+  // first line used (LF for an empty text), every other line byte for byte.
   explicit IniDocument(std::string_view text);
 
   // The value of the first line "key=value" under a section of that name;
@@ -36,8 +36,8 @@ class IniDocument {
   };
   Place Find(std::string_view section, std::string_view key) const;
 
-  std::vector<std::string> lines_;
-  std::string eol_ = "\n";
+  std::vector<std::string> lines_;  // each with its carriage return, if it had one
+  std::string lineEnd_;             // "\r" for new lines of a CRLF text
 };
 
 }  // namespace kx

@@ -28,17 +28,23 @@ std::optional<int> ParseDecimal(std::string_view text) {
 
 bool BreaksLines(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-void CheckWritable(const std::string& iniPath, const std::string& section, const std::string& key,
-                   const std::string& value) {
-  const std::string where = " for [" + section + "] " + key + " in " + iniPath;
-  if (BreaksLines(section) || section.find(']') != std::string::npos)
-    throw SettingsError("Invalid section name" + where);
-  if (key.empty() || BreaksLines(key) || key.find('=') != std::string::npos)
-    throw SettingsError("Invalid key name" + where);
-  if (BreaksLines(value)) throw SettingsError("A line break cannot be stored" + where);
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool HasOuterBlanks(const std::string& s) { return !s.empty() && (IsBlank(s.front()) || IsBlank(s.back())); }
 
 }  // namespace
+
+std::optional<std::string> WhyNotStorable(const std::string& section, const std::string& key,
+                                          const std::string& value) {
+  if (BreaksLines(section) || section.find(']') != std::string::npos || HasOuterBlanks(section))
+    return "Invalid section name";
+  // A key line must read back as that key: not as a comment or a section
+  // header, and not trimmed to another name.
+  if (key.empty() || BreaksLines(key) || key.find('=') != std::string::npos || HasOuterBlanks(key) ||
+      std::string_view(";#[").find(key.front()) != std::string_view::npos)
+    return "Invalid key name";
+  if (BreaksLines(value)) return "A line break cannot be stored";
+  return std::nullopt;
+}
 
 std::string ReadString(const std::string& iniPath, const std::string& section, const std::string& key,
                        const std::string& defaultValue) {
@@ -63,11 +69,14 @@ SettingsError NotSavedError(const FileError& cause) {
 
 void WriteString(const std::string& iniPath, const std::string& section, const std::string& key,
                  const std::string& value) {
-  CheckWritable(iniPath, section, key, value);
+  if (const auto refusal = WhyNotStorable(section, key, value))
+    throw SettingsError(*refusal + " for [" + section + "] " + key + " in " + iniPath);
   try {
-    IniDocument document(ReadWholeFile(iniPath));
-    document.SetValue(section, key, value);
-    WriteFileAtomically(iniPath, document.Text());
+    UpdateFileAtomically(iniPath, [&](const std::string& text) {
+      IniDocument document(text);
+      document.SetValue(section, key, value);
+      return document.Text();
+    });
   } catch (const FileError& error) {
     throw NotSavedError(error);
   }

@@ -32,6 +32,16 @@ void CopyCrop(const TlvFilesRecord& rec, TOutputOptions& out) {
   out.CropRight = rec.CropRight;
 }
 
+// The empty file that reserves a task's output name goes again when the
+// task is not added, whatever the reason.
+struct OutputReservation {
+  std::string path;
+  bool kept = false;
+  ~OutputReservation() {
+    if (!kept) ReleaseOutputFileName(path);
+  }
+};
+
 enum class TitleTask { Added, Skipped, Failed };
 
 TitleTask AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive, const ProfileIniFiles& ini,
@@ -44,8 +54,15 @@ TitleTask AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& 
   }
   const int code = CurrentFormatCode(ini);
   const std::string section = FormatSection(code);
-  const std::string file =
-      MakeOutputFileName(ini.settings, row.Caption, "." + ReadString(ini.format, section, "FileExt", "mp4"), boxes);
+  std::string file;
+  try {
+    file = MakeOutputFileName(ini.settings, row.Caption, "." + ReadString(ini.format, section, "FileExt", "mp4"),
+                              boxes);
+  } catch (const FileError& error) {
+    boxes.Show(kWarning, TaskFailureText(row.Caption, error.what()), MessageIcon::Warning);
+    return TitleTask::Failed;
+  }
+  OutputReservation reservation{file};
   rec.Zoom = ReadString(ini.settings, section, "parazoom", "lbox");
   DVDPlugIn::SetDVDParam(TitleParam(rec));
 
@@ -64,6 +81,7 @@ TitleTask AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& 
     encoder.RemoveTask(task);
     return TitleTask::Failed;
   }
+  reservation.kept = true;
   started.TaskRows.push_back(rowIndex);
   started.OutputFiles.push_back(file);
   return TitleTask::Added;

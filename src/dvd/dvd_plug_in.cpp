@@ -18,6 +18,7 @@ struct Module {
   decltype(&DVDEnumTitle) enumTitle = nullptr;
   decltype(&DVDGetTitle) getTitle = nullptr;
   decltype(&DVDSetParam) setParam = nullptr;
+  decltype(&DVDGetProblem) getProblem = nullptr;
   decltype(&DVDGetLibVersion) getLibVersion = nullptr;
   decltype(&DVDSetLogCallback) setLogCallback = nullptr;
   ReaderCalls readers{};
@@ -34,7 +35,8 @@ bool Bind(Function& target, const char* name) {
 bool BindAll() {
   ReaderCalls& r = g_module.readers;
   return Bind(g_module.enumTitle, "DVDEnumTitle") && Bind(g_module.getTitle, "DVDGetTitle") &&
-         Bind(g_module.setParam, "DVDSetParam") && Bind(g_module.getLibVersion, "DVDGetLibVersion") &&
+         Bind(g_module.setParam, "DVDSetParam") && Bind(g_module.getProblem, "DVDGetProblem") &&
+         Bind(g_module.getLibVersion, "DVDGetLibVersion") &&
          Bind(g_module.setLogCallback, "DVDSetLogCallback") && Bind(r.open, "DVDReaderOpen") &&
          Bind(r.read, "DVDReaderRead") && Bind(r.seek, "DVDReaderSeek") && Bind(r.size, "DVDReaderSize") &&
          Bind(r.palette, "DVDReaderPalette") && Bind(r.badSectors, "DVDReaderBadSectors") &&
@@ -72,6 +74,13 @@ bool LoadDVDLib(const std::string& folder) {
 bool IsDVDLibLoaded() { return g_module.loaded; }
 
 int EnumTitles(const std::string& drive) { return Loaded().enumTitle(drive.c_str()); }
+
+std::string Problem(int index) {
+  const Module& module = Loaded();
+  std::string text(module.getProblem(index, nullptr, 0), '\0');
+  if (!text.empty()) module.getProblem(index, text.data(), static_cast<int>(text.size()) + 1);
+  return text;
+}
 
 bool GetTitleInfo(int index, TDVDTitleInfo& info) {
   const Module& module = Loaded();

@@ -34,6 +34,9 @@ int EnumTitles(const std::string& drive);
 // Zero-fills `info`, then asks the plug-in for title `index` of the disc last
 // enumerated. The counts in a filled record are within their arrays.
 bool GetTitleInfo(int index, TDVDTitleInfo& info);
+// Why the disc last enumerated has no titles (index -1) or why its title
+// `index` was found invalid; empty when the plug-in knows no reason.
+std::string Problem(int index);
 // Hands a copy of `param` to the plug-in for the next reader.
 void SetDVDParam(const TDVDParam& param);
 std::string StreamTypeName(int code);

@@ -154,7 +154,7 @@ std::vector<Cell> ChapterCells(const pgc_t& pgc, int pgn, int nextPgn, uint32_t 
 
 class TitleSetCache {
  public:
-  explicit TitleSetCache(dvd_reader_t* dvd) : dvd_(dvd) {}
+  TitleSetCache(dvd_reader_t* dvd, const std::map<int, std::string>& unreadable) : dvd_(dvd), unreadable_(unreadable) {}
 
   const TitleSet& Get(int number) {
     auto [it, fresh] = sets_.try_emplace(number);
@@ -165,6 +165,10 @@ class TitleSetCache {
 
  private:
   void Load(int number, TitleSet& set) {
+    if (const auto refused = unreadable_.find(number); refused != unreadable_.end()) {
+      set.problem = refused->second;
+      return;
+    }
     std::string name = "title set " + std::to_string(number);
     set.ifo.reset(ifoOpen(dvd_, number));
     if (!set.ifo || !set.ifo->vtsi_mat || !set.ifo->vts_ptt_srpt || !set.ifo->vts_pgcit) {
@@ -181,12 +185,13 @@ class TitleSetCache {
   }
 
   dvd_reader_t* dvd_;
+  const std::map<int, std::string>& unreadable_;
   std::map<int, TitleSet> sets_;
 };
 
 TitleLayout ReadTitle(const ifo_handle_t& vmg, const title_info_t& entry, TitleSetCache& sets) {
   int setNumber = entry.title_set_nr;
-  if (setNumber < 1 || setNumber > vmg.vmgi_mat->vmg_nr_of_title_sets)
+  if (setNumber < 1 || setNumber > vmg.vmgi_mat->vmg_nr_of_title_sets || setNumber > kMaxTitleSets)
     throw BadTitle("title set " + std::to_string(setNumber) + " does not exist");
   const TitleSet& set = sets.Get(setNumber);
   const ifo_handle_t& vts = *set.ifo;
@@ -233,10 +238,11 @@ TitleLayout ReadTitle(const ifo_handle_t& vmg, const title_info_t& entry, TitleS
 
 }  // namespace
 
-std::optional<std::vector<DiscTitle>> ReadDiscTitles(dvd_reader_t* dvd) {
+std::optional<std::vector<DiscTitle>> ReadDiscTitles(dvd_reader_t* dvd,
+                                                     const std::map<int, std::string>& unreadableSets) {
   IfoHandle vmg(ifoOpen(dvd, 0));
   if (!vmg || !vmg->vmgi_mat || !vmg->tt_srpt || !vmg->tt_srpt->title) return std::nullopt;
-  TitleSetCache sets(dvd);
+  TitleSetCache sets(dvd, unreadableSets);
   std::vector<DiscTitle> titles(std::min<int>(vmg->tt_srpt->nr_of_srpts, kMaxTitles));
   for (size_t i = 0; i < titles.size(); ++i) {
     try {

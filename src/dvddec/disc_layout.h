@@ -5,6 +5,7 @@
 // kept as a reason text instead of a layout, so the other titles stay usable.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "dvddec/dvddec_api.h"
 
 namespace kx::dvddec {
+
+// Title set files are numbered VTS_01 to VTS_99.
+inline constexpr int kMaxTitleSets = 99;
 
 // One cell of a title's first angle: its run of sectors in the title set's
 // VOB files and how long it plays.
@@ -38,8 +42,10 @@ struct DiscTitle {
 };
 
 // All titles of the disc in title order; nullopt when the disc has no readable
-// video manager (not a DVD).
-std::optional<std::vector<DiscTitle>> ReadDiscTitles(dvd_reader_t* dvd);
+// video manager (not a DVD). The title sets in `unreadableSets` are not opened:
+// their titles get the reason given there.
+std::optional<std::vector<DiscTitle>> ReadDiscTitles(dvd_reader_t* dvd,
+                                                     const std::map<int, std::string>& unreadableSets);
 
 // A playback time (BCD with the frame rate in the two top bits of the frame
 // byte) in 90 kHz ticks; nullopt when a digit or the rate code is invalid.

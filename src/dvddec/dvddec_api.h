@@ -116,6 +116,11 @@ DVDDEC_EXPORT int DVDEnumTitle(const char* drive);
 // Fills `info` for a title of the disc last enumerated; 0 when the index is out
 // of range or the title was found invalid.
 DVDDEC_EXPORT int DVDGetTitle(int index, TDVDTitleInfo* info);
+// Why the disc last enumerated has no titles (index -1), or why its title
+// `index` is invalid: copies the text, cut to size - 1 bytes and ended by a
+// zero byte, into `text` and answers its whole length; 0 when no problem is
+// known.
+DVDDEC_EXPORT int DVDGetProblem(int index, char* text, int size);
 // Copies the parameters for the next DVDReaderOpen; answers 1.
 DVDDEC_EXPORT int DVDSetParam(const TDVDParam* param);
 DVDDEC_EXPORT const char* DVDGetLibVersion(void);

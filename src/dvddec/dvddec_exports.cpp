@@ -5,11 +5,13 @@
 // when it opens and shares nothing afterwards.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "dvddec/disc_layout.h"
+#include "dvddec/ifo_check.h"
 #include "dvddec/dvddec_api.h"
 #include "dvddec/plugin_log.h"
 #include "dvddec/title_reader.h"
@@ -23,6 +25,7 @@ namespace {
 struct PlugInState {
   std::mutex mutex;
   std::vector<kx::dvddec::DiscTitle> titles;  // of the disc last enumerated
+  std::string discProblem;                    // why it has no titles
   TDVDParam param{0, 0, 99, 0, 0, 2, 0};
 };
 
@@ -40,19 +43,40 @@ int DVDInitialize(const char* init) { return init && std::strcmp(init, DVDDEC_IN
 int DVDEnumTitle(const char* drive) {
   using namespace kx::dvddec;
   std::optional<std::vector<DiscTitle>> titles;
+  std::string problem = "No disc was named";
   if (drive) {
-    DiscHandle dvd = OpenDisc(drive);
-    if (dvd) titles = ReadDiscTitles(dvd.get());
+    DiscHandle dvd;
+    titles = ReadCheckedDisc(drive, dvd, problem);
   }
   if (titles) {
+    problem.clear();
     for (size_t i = 0; i < titles->size(); ++i)
       if (!(*titles)[i].layout)
         Log(DVDDEC_LOG_WARNING, "title " + std::to_string(i + 1) + " skipped: " + (*titles)[i].problem);
+  } else {
+    Log(DVDDEC_LOG_WARNING, std::string("\"") + (drive ? drive : "") + "\": " + problem);
   }
   PlugInState& state = State();
   std::lock_guard lock(state.mutex);
   state.titles = titles ? std::move(*titles) : std::vector<DiscTitle>();
+  state.discProblem = problem;
   return static_cast<int>(state.titles.size());
+}
+
+int DVDGetProblem(int index, char* text, int size) {
+  PlugInState& state = State();
+  std::lock_guard lock(state.mutex);
+  std::string problem;
+  if (index < 0)
+    problem = state.discProblem;
+  else if (static_cast<size_t>(index) < state.titles.size())
+    problem = state.titles[index].problem;
+  if (text && size > 0) {
+    const size_t copied = std::min(problem.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(text, problem.data(), copied);
+    text[copied] = '\0';
+  }
+  return static_cast<int>(problem.size());
 }
 
 int DVDGetTitle(int index, TDVDTitleInfo* info) {

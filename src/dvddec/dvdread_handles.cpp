@@ -23,15 +23,18 @@ void ForwardDvdreadLog(void*, dvd_logger_level_t level, const char* format, va_l
   if (ours <= DVDDEC_LOG_WARNING) Log(ours, std::string("libdvdread: ") + text);
 }
 
+void DropDvdreadLog(void*, dvd_logger_level_t, const char*, va_list) {}
+
 const dvd_logger_cb kLogger = {ForwardDvdreadLog};
+const dvd_logger_cb kSilentLogger = {DropDvdreadLog};
 
 }  // namespace
 
-DiscHandle OpenDisc(const std::string& drive) {
+DiscHandle OpenDisc(const std::string& drive, DiscMessages messages) {
   // libdvdread leaks its reader when the path does not exist; ask first.
   struct stat info {};
   if (drive.empty() || stat(drive.c_str(), &info) != 0) return nullptr;
-  return DiscHandle(DVDOpen2(nullptr, &kLogger, drive.c_str()));
+  return DiscHandle(DVDOpen2(nullptr, messages == DiscMessages::Silent ? &kSilentLogger : &kLogger, drive.c_str()));
 }
 
 }  // namespace kx::dvddec

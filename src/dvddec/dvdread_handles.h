@@ -22,8 +22,11 @@ using DiscHandle = std::unique_ptr<dvd_reader_t, DiscCloser>;
 using IfoHandle = std::unique_ptr<ifo_handle_t, IfoCloser>;
 using FileHandle = std::unique_ptr<dvd_file_t, FileCloser>;
 
+enum class DiscMessages { Logged, Silent };
+
 // Opens a device, an ISO image or a folder holding VIDEO_TS; libdvdread's own
-// messages go to the plug-in log. Null when it is nothing libdvdread can read.
-DiscHandle OpenDisc(const std::string& drive);
+// messages go to the plug-in log, or nowhere when Silent. Null when it is
+// nothing libdvdread can read.
+DiscHandle OpenDisc(const std::string& drive, DiscMessages messages = DiscMessages::Logged);
 
 }  // namespace kx::dvddec

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dvddec/disc_presence.h"
+#include "dvddec/ifo_check.h"
 #include "dvddec/plugin_log.h"
 
 namespace kx::dvddec {
@@ -32,11 +33,10 @@ std::unique_ptr<TitleReader> TitleReader::Open(const std::string& drive, const T
   std::string where = "\"" + drive + "\" title " + std::to_string(param.Title + 1);
   std::unique_ptr<TitleReader> reader(new TitleReader);
   reader->drive_ = drive;
-  reader->dvd_ = OpenDisc(drive);
-  std::optional<std::vector<DiscTitle>> titles;
-  if (reader->dvd_) titles = ReadDiscTitles(reader->dvd_.get());
+  std::string problem;
+  const std::optional<std::vector<DiscTitle>> titles = ReadCheckedDisc(drive, reader->dvd_, problem);
   if (!titles) {
-    Log(DVDDEC_LOG_ERROR, "\"" + drive + "\" is no readable DVD");
+    Log(DVDDEC_LOG_ERROR, "\"" + drive + "\": " + problem);
     return nullptr;
   }
   if (param.Title < 0 || static_cast<size_t>(param.Title) >= titles->size()) {

@@ -149,7 +149,7 @@ void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join) {
     throw FFmpegException("avformat_alloc_context failed");
   auto file = std::make_unique<TOutputFile>();
   file->ctx.reset(raw);
-  file->name = name.substr(0, 1023);
+  file->name = name;
   raw->url = av_strdup(file->name.c_str());
 
   AddStreams(*file);

@@ -256,7 +256,7 @@ void TTranscodeRun::SetUpTwoPass(TOutputStream& ost, int index) {
   AVCodecContext& enc = *ost.encoder;
   if (!(enc.flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))) return;
   const std::string base = env_.settings.passLogFileName.empty() ? "ffmpeg2pass" : env_.settings.passLogFileName;
-  std::string name = (base + "-" + std::to_string(index) + ".log").substr(0, 1023);
+  std::string name = base + "-" + std::to_string(index) + ".log";
   const AVCodec* codec = ost.codec != nullptr ? ost.codec : avcodec_find_encoder(enc.codec_id);
   // x264 writes and reads its statistics file itself and leaves stats_out empty.
   const bool encoderOwnsLog = codec != nullptr && std::string_view(codec->name) == "libx264";

@@ -1,5 +1,11 @@
 #include "profiles/output_file_name.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -17,10 +23,20 @@ bool MakeFolder(const std::string& dir) {
   return fs::is_directory(dir, error);
 }
 
-// Anything at the path counts, a dangling link too: it is never replaced.
-bool Taken(const std::string& path) {
-  std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+// Creates the file if nothing is at the path; anything there counts as
+// taken, a dangling link too (O_EXCL does not follow it), and is never
+// replaced. Raises FileError when the name cannot be created for any other
+// reason: retrying further numbers would not help.
+bool Reserve(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  if (errno == ENAMETOOLONG)
+    throw FileError("The output file name is too long for the file system: " + path);
+  throw FileError("Cannot create " + path + ": " + std::strerror(errno));
 }
 
 std::string StemOf(const std::string& sourceName) {
@@ -40,7 +56,7 @@ std::string MakeOutputFileName(const std::string& settingsIni, const std::string
     boxes.Show("Warning",
                "Cannot create output directory:" + dir + ".It will create default directory " + fallback + "!",
                MessageIcon::Warning);
-    // When even the default folder cannot be made, the encoder reports it on opening the file.
+    // When even the default folder cannot be made, reserving the name below reports it.
     MakeFolder(fallback);
     WriteString(settingsIni, kSettingsSection, kOutPutDirKey, fallback);
     dir = fallback;
@@ -48,8 +64,13 @@ std::string MakeOutputFileName(const std::string& settingsIni, const std::string
   if (dir.empty() || dir.back() != '/') dir += '/';
   const std::string base = dir + StemOf(sourceName);
   std::string candidate = base + "_(new)" + extension;
-  for (int n = 1; Taken(candidate); ++n) candidate = base + "_(new_" + std::to_string(n) + ")" + extension;
+  for (int n = 1; !Reserve(candidate); ++n) candidate = base + "_(new_" + std::to_string(n) + ")" + extension;
   return candidate;
+}
+
+void ReleaseOutputFileName(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) ::unlink(path.c_str());
 }
 
 }  // namespace kx

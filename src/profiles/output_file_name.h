@@ -3,6 +3,7 @@
 // message box.
 #include <string>
 
+#include "app/atomic_file.h"
 #include "app/message_boxes.h"
 
 namespace kx {
@@ -12,8 +13,18 @@ namespace kx {
 // "_(new)" or "_(new_N)" with the first free N from 1, then `extension`
 // (with its dot). A folder that is missing and cannot be created is reported
 // with a warning and replaced by the default folder, which is then stored.
-// The name is free when this returns; nothing reserves it.
+//
+// The name is reserved by creating the file, empty, with an exclusive
+// create: no other run, window or process can choose it as well. The caller
+// owns the empty file (the encoder writes into it; ReleaseOutputFileName
+// gives it up). A name the file system cannot hold (too long), or a folder in
+// which no file can be created, raises FileError with a text for the user;
+// a name is never shortened.
 std::string MakeOutputFileName(const std::string& settingsIni, const std::string& sourceName,
                                const std::string& extension, MessageBoxes& boxes);
+
+// Gives up a name from MakeOutputFileName whose file was never written:
+// removes the file while it is still empty.
+void ReleaseOutputFileName(const std::string& path);
 
 }  // namespace kx

@@ -241,6 +241,9 @@ void BuildOutputOptions(const ProfileIniFiles& ini, const TlvFilesRecord& rec, i
   out.Deinterlace = ReadDeinterlace(ini.settings, code) == Deinterlace::Auto;
 
   const FrameSize frame = ChooseFrameSize(profile, out, title, ask);
+  if (!FrameSizeInRange(frame.width, frame.height))
+    throw std::invalid_argument("The frame size " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                                " of profile " + std::to_string(code) + " cannot be encoded. " + kFrameSizeRangeText);
   for (int* crop : {&out.CropTop, &out.CropBottom, &out.CropLeft, &out.CropRight})
     if (*crop == -1) *crop = 0;
 

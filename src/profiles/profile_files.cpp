@@ -12,6 +12,11 @@ namespace {
 
 void InstallWhenMissing(const std::string& fileName, const std::string& target) {
   const std::string installed = InstalledIniPath(fileName);
+  try {
+    CheckRegularFile(target);
+  } catch (const FileError& cause) {
+    throw SettingsError(cause.what());
+  }
   std::error_code error;
   if (std::filesystem::exists(target, error) || error || !std::filesystem::exists(installed, error)) return;
   try {

@@ -17,7 +17,8 @@ std::string InstalledIniPath(const std::string& fileName);
 // settings file, so that a first start gets every profile's default choices
 // (without them a video profile would convert as audio only). Raises
 // SettingsError, as every settings write does, when a missing file cannot
-// be read or written.
+// be read or written, and when either path holds something that is not a
+// regular file (reading a FIFO would block the program).
 void InstallProfileFiles(const std::string& formatIni, const std::string& settingsIni);
 
 }  // namespace kx

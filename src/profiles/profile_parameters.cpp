@@ -159,6 +159,10 @@ std::optional<std::string> VolumeToken(const std::string& item) {
   return std::nullopt;
 }
 
+bool FrameSizeInRange(int width, int height) {
+  return width >= kMinFrameSide && width <= kMaxFrameSide && height >= kMinFrameSide && height <= kMaxFrameSide;
+}
+
 FrameSizeCheck CheckFrameSize(const std::string& text) {
   if (Lower(text).find(kAsSource) != std::string::npos) return {FrameSizeCheck::Result::Accepted, {}};
   const std::size_t x = text.rfind('x');
@@ -167,9 +171,9 @@ FrameSizeCheck CheckFrameSize(const std::string& text) {
   const std::optional<int> height = AsInteger(std::string_view(text).substr(x + 1));
   // A negative size is no frame size either.
   if (!width || !height || *width < 0 || *height < 0) return {FrameSizeCheck::Result::Invalid, {}};
-  if (*width % 2 == 0 && *height % 2 == 0 && *width != 0 && *height != 0)
-    return {FrameSizeCheck::Result::Accepted, {}};
-  const auto even = [](int v) { return v - v % 2 == 0 ? 2 : v - v % 2; };
+  if (!FrameSizeInRange(*width, *height)) return {FrameSizeCheck::Result::OutOfRange, {}};
+  if (*width % 2 == 0 && *height % 2 == 0) return {FrameSizeCheck::Result::Accepted, {}};
+  const auto even = [](int v) { return v - v % 2; };
   return {FrameSizeCheck::Result::Corrected, std::to_string(even(*width)) + "x" + std::to_string(even(*height))};
 }
 

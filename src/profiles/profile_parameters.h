@@ -57,9 +57,18 @@ std::optional<std::string> ChannelToken(const std::string& item);
 // "100%" → "256": a known percentage × 256 / 100.
 std::optional<std::string> VolumeToken(const std::string& item);
 
-// A typed frame size on leaving its box.
+// The frame sides every video encoder of the catalogue takes; narrower
+// pictures are refused by several encoders, larger ones by the rest.
+inline constexpr int kMinFrameSide = 16;
+inline constexpr int kMaxFrameSide = 4096;
+inline constexpr char kFrameSizeRangeText[] = "Frame Size must be from 16x16 to 4096x4096.";
+
+bool FrameSizeInRange(int width, int height);
+
+// A typed frame size on leaving its box. A size outside the range above is
+// OutOfRange (an odd one is corrected only when it is inside).
 struct FrameSizeCheck {
-  enum class Result { Accepted, Invalid, Corrected } result;
+  enum class Result { Accepted, Invalid, Corrected, OutOfRange } result;
   std::string corrected;  // "320x240" for Corrected
 };
 FrameSizeCheck CheckFrameSize(const std::string& text);

@@ -28,6 +28,7 @@
 #include "app/ui/title_list.h"
 #include "dvd/drive_scan.h"
 #include "support/app_environment.h"
+#include "support/damaged_ifo.h"
 #include "support/decoded_media.h"
 #include "support/private_system_bus.h"
 #include "support/scripted_messages.h"
@@ -122,7 +123,7 @@ TEST_F(MainWindowTest, DiscWithUnreadableTitleListsTheOthers) {
 
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].caption, "Warning");
-  EXPECT_EQ(messages_.shown[0].text, "Title #2 is invalid");
+  EXPECT_EQ(messages_.shown[0].text, "Title #2 is invalid: title set 2 cannot be read.");
   EXPECT_EQ(window_->DvdDrive(), image);
 
   TTitleList* list = List();
@@ -188,9 +189,13 @@ TEST_F(MainWindowTest, FailedOpeningsClearTheListAndSayWhy) {
     std::string text;
     MessageIcon icon;
   };
+  const std::string noTitles = "No DVD title(s) found. Maybe not a valid DVD.\nThe disc's title table (VIDEO_TS.IFO) ";
   const Case cases[] = {
       {root_ + "/missing.iso", "Warning", "Can't find a DVD Disk!", MessageIcon::Warning},
-      {empty, "Message", "No DVD title(s) found. Maybe not a valid DVD.", MessageIcon::Information},
+      {empty, "Message", noTitles + "cannot be read.", MessageIcon::Information},
+      // A title table that crashes the disc library: the window lives on.
+      {test::DamagedDisc("three_titles", test::IfoDamage::TruncatedVideoManager, "window_truncated_ifo"), "Message",
+       noTitles + "crashed the IFO reader", MessageIcon::Information},
   };
   Show();
   for (const Case& c : cases) {
@@ -202,7 +207,8 @@ TEST_F(MainWindowTest, FailedOpeningsClearTheListAndSayWhy) {
     window_->OpenDrive(c.drive);
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].caption, c.caption);
-    EXPECT_EQ(messages_.shown[0].text, c.text);
+    // How the library's crash ends (which signal, or a sanitizer's exit) varies.
+    EXPECT_EQ(messages_.shown[0].text.substr(0, c.text.size()), c.text);
     EXPECT_EQ(messages_.shown[0].icon, c.icon);
     EXPECT_EQ(List()->RowCount(), 0);
     EXPECT_TRUE(List()->isHeaderHidden());

@@ -173,7 +173,11 @@ TEST_F(SettingsDialogTest, LeavingABoxChecksTheTypedValue) {
       {"cmbVideoSize", "640x", "kx-test", "Frame Size is not a valid value!", "640x480"},
       {"cmbVideoSize", "321x241", "Input Error!", "Frame Size must be a multiple of 2.\nThe correct value:320x240",
        "320x240"},
-      {"cmbVideoSize", "0x0", "Input Error!", "Frame Size must be a multiple of 2.\nThe correct value:2x2", "2x2"},
+      // Sizes the encoders cannot take are refused; 16 is the smallest side.
+      {"cmbVideoSize", "0x0", "kx-test", "Frame Size must be from 16x16 to 4096x4096.", "640x480"},
+      {"cmbVideoSize", "4x4", "kx-test", "Frame Size must be from 16x16 to 4096x4096.", "640x480"},
+      {"cmbVideoSize", "16x16", "", "", "16x16"},
+      {"cmbVideoSize", "4098x2048", "kx-test", "Frame Size must be from 16x16 to 4096x4096.", "640x480"},
       {"cmbVideoSize", "as source", "", "", "as source"},
       {"cmbVideoBitRate", "", "kx-test", "Video BitRate is not a valid value!", "768"},
       {"cmbVideoBitRate", "as source", "", "", "as source"},

@@ -2,9 +2,15 @@
 // conversions hold, and its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,7 @@ extern "C" {
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
 #include "support/cli_program.h"
+#include "support/damaged_ifo.h"
 #include "support/decoded_media.h"
 #include "support/frame_code.h"
 #include "support/run_program.h"
@@ -27,12 +34,18 @@ extern "C" {
 namespace kx {
 namespace {
 
+namespace fs = std::filesystem;
+
 class Cli : public test::CliProgram {
  public:
   explicit Cli(const std::string& name) : CliProgram("cli_" + name) {}
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct InputCloser {
+  void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+};
 
 TEST(Cli, ListsTitlesAndProfiles) {
   const Cli cli("lists");
@@ -164,6 +177,107 @@ TEST(Cli, FailingTaskExitsWithOneAndItsText) {
   EXPECT_TRUE(Contains(result.output, "DVD Title 3 could not be converted: ")) << result.output;
 }
 
+// Two runs into one folder at once: each gets a name of its own and a whole file.
+TEST(Cli, ConcurrentRunsIntoOneFolderNeverShareAFile) {
+  const Cli first("concurrent_1"), second("concurrent_2");
+  const std::string out = first.Out();
+  const auto convert = [&out](const Cli& cli) {
+    return cli.Run({"convert", test::DiscFolder("three_titles"), "--title", "3", "--trim", "0+3", "--out", out});
+  };
+  auto running = std::async(std::launch::async, convert, std::cref(second));
+  const test::ProgramResult one = convert(first);
+  const test::ProgramResult two = running.get();
+  ASSERT_EQ(one.exitCode, 0) << one.output;
+  ASSERT_EQ(two.exitCode, 0) << two.output;
+  std::set<std::string> named;
+  for (const std::string& file : {out + "/DVD Title 3_(new).mp4", out + "/DVD Title 3_(new_1).mp4"}) {
+    if (Contains(one.output, file + "\n") || Contains(two.output, file + "\n")) named.insert(file);
+    const test::DecodedMedia media = test::DecodeFile(file, 10);
+    ASSERT_FALSE(media.frames.empty()) << file;
+    EXPECT_NEAR(media.frames.back().seconds, 3.0, 0.2) << file;
+  }
+  EXPECT_EQ(named.size(), 2u) << one.output << two.output;
+}
+
+// A path past 1023 bytes is used whole: no other file is written in its place.
+TEST(Cli, LongOutputPathIsNeverCut) {
+  const Cli cli("long_path");
+  std::string out = cli.Out();
+  while (out.size() < 1070) out += "/" + std::string(200, 'd');
+  const std::string file = out + "/DVD Title 3_(new).mp4";
+  ASSERT_GT(file.size(), 1100u);
+  // What a cut at 1023 bytes would name: a sibling of one of the folders.
+  const std::string cut = file.substr(0, 1023);
+  fs::create_directories(fs::path(cut).parent_path());
+  std::ofstream(cut) << "unrelated";
+
+  const test::ProgramResult result =
+      cli.Run({"convert", test::DiscFolder("three_titles"), "--title", "3", "--trim", "0+1", "--out", out});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(Contains(result.output, file + "\n")) << result.output;
+  EXPECT_FALSE(test::DecodeFile(file, 10).frames.empty());
+  std::ifstream decoy(cut);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(decoy), {}), "unrelated");
+}
+
+TEST(Cli, SettingsFileThatIsAFifoIsRefused) {
+  const Cli cli("fifo");
+  fs::create_directories(fs::path(cli.SettingsIni()).parent_path());
+  ASSERT_EQ(mkfifo(cli.SettingsIni().c_str(), 0644), 0);
+  const test::ProgramResult result = cli.Run({"profiles"});
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_TRUE(Contains(result.output, cli.SettingsIni() + ": it is not a regular file")) << result.output;
+}
+
+// The smallest frame size converts; a smaller one is refused before anything
+// is written (it overran the picture buffers once).
+TEST(Cli, FrameSizeBelowTheEncodersLimitIsRefused) {
+  const Cli cli("tiny_frame");
+  ASSERT_EQ(cli.Run({"profiles"}).exitCode, 0);  // puts the settings file in place
+  const std::string section = FormatSection(kDefaultFormatCode);
+  const auto convert = [&cli] {
+    return cli.Run({"convert", test::DiscFolder("three_titles"), "--title", "3", "--trim", "0+1", "--out", cli.Out()});
+  };
+  WriteString(cli.SettingsIni(), section, "paraVideoSize", "4x4");
+  const test::ProgramResult refused = convert();
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_TRUE(Contains(refused.output, "The frame size 4x4 of profile 1 cannot be encoded. Frame Size must be from "
+                                       "16x16 to 4096x4096."))
+      << refused.output;
+  EXPECT_TRUE(fs::is_empty(cli.Out())) << "the reserved name is given up";
+
+  WriteString(cli.SettingsIni(), section, "paraVideoSize", "16x16");
+  WriteString(cli.SettingsIni(), section, "paraZoom", "full");
+  const test::ProgramResult smallest = convert();
+  ASSERT_EQ(smallest.exitCode, 0) << smallest.output;
+  AVFormatContext* raw = nullptr;
+  ASSERT_EQ(avformat_open_input(&raw, (cli.Out() + "/DVD Title 3_(new).mp4").c_str(), nullptr, nullptr), 0);
+  std::unique_ptr<AVFormatContext, InputCloser> probed(raw);
+  ASSERT_GE(avformat_find_stream_info(raw, nullptr), 0);
+  const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  ASSERT_GE(video, 0);
+  EXPECT_EQ(raw->streams[video]->codecpar->width, 16);
+  EXPECT_EQ(raw->streams[video]->codecpar->height, 16);
+}
+
+// IFO files that crash the disc library: the program says why and lives on.
+TEST(Cli, DamagedIfoFilesAreReportedNotFatal) {
+  const Cli cli("damaged_ifo");
+  const test::ProgramResult truncated = cli.Run(
+      {"list", test::DamagedDisc("three_titles", test::IfoDamage::TruncatedVideoManager, "cli_truncated_ifo")});
+  EXPECT_EQ(truncated.exitCode, 1) << truncated.output;
+  EXPECT_TRUE(Contains(truncated.output, "No DVD title(s) found. Maybe not a valid DVD.\nThe disc's title table "
+                                         "(VIDEO_TS.IFO) crashed the IFO reader"))
+      << truncated.output;
+
+  const test::ProgramResult overrun = cli.Run(
+      {"list", test::DamagedDisc("three_titles", test::IfoDamage::TitleSetChainTableOverrun, "cli_overrun_ifo")});
+  EXPECT_EQ(overrun.exitCode, 1) << overrun.output;
+  for (const char* title : {"Title #1", "Title #2", "Title #3"})
+    EXPECT_TRUE(Contains(overrun.output, std::string(title) + " is invalid: title set 1 crashed the IFO reader"))
+        << overrun.output;
+}
+
 std::vector<int> AllCodes() {
   std::vector<int> codes;
   const auto groups = ProfileGroups();
@@ -172,10 +286,6 @@ std::vector<int> AllCodes() {
       codes.push_back(FormatCode(static_cast<int>(group), static_cast<int>(entry)));
   return codes;
 }
-
-struct InputCloser {
-  void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
 
 class CliProfileTest : public ::testing::TestWithParam<int> {};
 

@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "dvd/title_stream.h"
 #include "dvd_title_probe.h"
+#include "support/damaged_ifo.h"
 
 // libdvdread 6.1 leaks the program chains it had read when a later one of
 // the same table is corrupt; that leak is the library's, not ours. Its frames
@@ -65,6 +68,46 @@ TEST(CorruptIfo, DamagedTablesNeverBreakThePlugIn) {
     }
   }
 }
+
+// IFO files that crash the disc library: the plug-in has them parsed in its
+// helper first, so the program lives on and learns why the disc or the
+// title is refused, and no reader opens what crashed.
+struct DamageCase {
+  const char* name;
+  IfoDamage damage;
+  int titles;              // what EnumTitles answers
+  const char* problem;     // the start of the reason, for the disc (-1) or each title
+};
+
+class DamagedIfoTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedIfoTest, IsReportedWithItsReasonInsteadOfCrashing) {
+  const DamageCase& c = GetParam();
+  LoadPlugIn();
+  const std::string disc = DamagedDisc("three_titles", c.damage, std::string("damaged_ifo_") + c.name);
+  ASSERT_EQ(DVDPlugIn::EnumTitles(disc), c.titles);
+  std::vector<std::string> problems;
+  if (c.titles == 0) problems.push_back(DVDPlugIn::Problem(-1));
+  for (int t = 0; t < c.titles; ++t) {
+    TDVDTitleInfo info;
+    EXPECT_FALSE(DVDPlugIn::GetTitleInfo(t, info));
+    problems.push_back(DVDPlugIn::Problem(t));
+  }
+  for (const std::string& problem : problems) {
+    EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+    EXPECT_NE(problem.find("IFO reader"), std::string::npos) << problem;
+  }
+  DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 32));
+  EXPECT_EQ(TitleStream::Open(disc), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedIfoTest,
+    ::testing::Values(DamageCase{"truncatedVideoManager", IfoDamage::TruncatedVideoManager, 0,
+                                 "The disc's title table (VIDEO_TS.IFO) "},
+                      DamageCase{"titleSetChainTableOverrun", IfoDamage::TitleSetChainTableOverrun, 3,
+                                 "title set 1 "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kx::test

@@ -282,7 +282,8 @@ TEST_P(PictureFileTest, LoadedOnceAndStretchedToTheStoredSize) {
   TBitmap frame = Solid(12, 8, 0);
   effects.Apply(frame, 0);
   TBitmap red = frame;  // the red channel (third byte) in the first
-  for (size_t i = 0; i < frame.Pixels.size(); i += 3) red.Pixels[i] = red.Pixels[i + 2];
+  for (int y = 0; y < red.Height; ++y)
+    for (int x = 0; x < red.Width; ++x) red.Row(y)[x * 3] = red.Row(y)[x * 3 + 2];
   EXPECT_EQ(ChangedBox(red), c.drawn);
   EXPECT_NEAR(Pixel(frame, c.drawn.right - 1, c.drawn.bottom - 1)[2], 254, 2);  // JPEG is near
 }

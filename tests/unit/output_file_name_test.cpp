@@ -53,8 +53,12 @@ TEST_P(OutputFileNameTest, PicksTheFirstFreeName) {
   const std::string ini = dir + "/settings.ini";
   WriteString(ini, kSettingsSection, "OutPutDir", out + "/");
   RecordingBoxes boxes;
-  EXPECT_EQ(MakeOutputFileName(ini, c.sourceName, c.extension, boxes), out + "/" + c.expected);
+  const std::string name = MakeOutputFileName(ini, c.sourceName, c.extension, boxes);
+  EXPECT_EQ(name, out + "/" + c.expected);
   EXPECT_TRUE(boxes.shown.empty());
+  // The name is reserved: the next call picks another one.
+  EXPECT_TRUE(fs::is_regular_file(name));
+  EXPECT_NE(MakeOutputFileName(ini, c.sourceName, c.extension, boxes), name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,6 +102,36 @@ TEST(OutputFileName, FolderThatCannotBeMadeFallsBackToTheDefault) {
   EXPECT_EQ(ReadString(ini, kSettingsSection, "OutPutDir", ""), dir + "/tarnwell");
   EXPECT_EQ(boxes.shown, std::vector<std::string>{"Warning|Cannot create output directory:" + blocked +
                                                   ".It will create default directory " + dir + "/tarnwell!"});
+}
+
+TEST(OutputFileName, NameTooLongForTheFileSystemIsRefusedNotCut) {
+  const std::string dir = test::ScratchDir("output_name_too_long");
+  const std::string ini = dir + "/settings.ini";
+  WriteString(ini, kSettingsSection, "OutPutDir", dir + "/out");
+  RecordingBoxes boxes;
+  const std::string source(300, 'n');  // a file name holds at most 255 bytes
+  try {
+    MakeOutputFileName(ini, source, ".mp4", boxes);
+    ADD_FAILURE() << "a name of 300 bytes was accepted";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The output file name is too long for the file system: " + dir + "/out/" + source + "_(new).mp4");
+  }
+  EXPECT_TRUE(fs::is_empty(dir + "/out"));
+}
+
+TEST(OutputFileName, ReleasingRemovesOnlyAnUnwrittenReservation) {
+  const std::string dir = test::ScratchDir("output_name_release");
+  const std::string ini = dir + "/settings.ini";
+  WriteString(ini, kSettingsSection, "OutPutDir", dir);
+  RecordingBoxes boxes;
+  const std::string unused = MakeOutputFileName(ini, "a", ".mp4", boxes);
+  const std::string written = MakeOutputFileName(ini, "b", ".mp4", boxes);
+  std::ofstream(written) << "data";
+  ReleaseOutputFileName(unused);
+  ReleaseOutputFileName(written);
+  EXPECT_FALSE(fs::exists(unused));
+  EXPECT_TRUE(fs::exists(written));
 }
 
 }  // namespace

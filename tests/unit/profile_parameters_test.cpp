@@ -67,8 +67,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FrameSizeTest,
                                            FrameSizeCase{"ax480", R::Invalid, ""},
                                            FrameSizeCase{"-4x480", R::Invalid, ""},
                                            FrameSizeCase{"321x241", R::Corrected, "320x240"},
-                                           FrameSizeCase{"1x240", R::Corrected, "2x240"},
-                                           FrameSizeCase{"0x0", R::Corrected, "2x2"}));
+                                           FrameSizeCase{"17x4095", R::Corrected, "16x4094"},
+                                           FrameSizeCase{"16x16", R::Accepted, ""},
+                                           FrameSizeCase{"4096x4096", R::Accepted, ""},
+                                           FrameSizeCase{"14x240", R::OutOfRange, ""},
+                                           FrameSizeCase{"320x4098", R::OutOfRange, ""},
+                                           FrameSizeCase{"1x240", R::OutOfRange, ""},
+                                           FrameSizeCase{"0x0", R::OutOfRange, ""}));
 
 TEST(RateTextTest, WholeNumbersOrAsSourceAndDecimalsWhereAllowed) {
   for (const char* good : {"800", "0", "as source"}) EXPECT_TRUE(IsRateText(good, false)) << good;

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "support/test_env.h"
 
@@ -160,6 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "[settings]\nvolume=3\n[formatInfo101]\nparaZoom=crop\n"},
         WriteCase{"keepsCrlf", "[settings]\r\nvolume=3\r\n", "settings", "mute", "1",
                   "[settings]\r\nvolume=3\r\nmute=1\r\n"},
+        // Line ends as a hand edit left them, kept byte for byte on every write.
+        WriteCase{"keepsMixedLineEnds", "[settings]\nnote\r\r\nvolume=3\r\n", "settings", "volume", "4",
+                  "[settings]\nnote\r\r\nvolume=4\n"},
         WriteCase{"emptyValue", "[settings]\nOutPutDir=/x\n", "settings", "OutPutDir", "",
                   "[settings]\nOutPutDir=\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -236,7 +243,10 @@ TEST_F(SettingsStoreTest, ValuesThatWouldBreakTheFileAreRefused) {
   };
   for (const Bad& bad : {Bad{"settings", "OutPutDir", "/a\n[evil]\nx=1"},
                          Bad{"settings", "OutPutDir", "/a\rb"}, Bad{"settings", "a=b", "1"},
-                         Bad{"settings", "", "1"}, Bad{"set]tings", "k", "1"}, Bad{"set\ntings", "k", "1"}}) {
+                         Bad{"settings", "", "1"}, Bad{"set]tings", "k", "1"}, Bad{"set\ntings", "k", "1"},
+                         // Lines that would read back as a comment, a section or another key.
+                         Bad{"settings", ";volume", "1"}, Bad{"settings", "#k", "1"}, Bad{"settings", "[a]b", "1"},
+                         Bad{"settings", " volume", "1"}, Bad{" settings", "volume", "1"}}) {
     SCOPED_TRACE(std::string(bad.section) + " / " + bad.key);
     PutFile(ini_, oldText);
     EXPECT_THROW(WriteString(ini_, bad.section, bad.key, bad.value), SettingsError);
@@ -252,6 +262,57 @@ TEST_F(SettingsStoreTest, FileThatCannotBeReadIsNotReplaced) {
   EXPECT_THROW(WriteInteger(folder, "settings", "volume", 1), SettingsError);
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_EQ(FileText(folder + "/inside"), "x");
+}
+
+TEST_F(SettingsStoreTest, LinkedFileIsWrittenThroughTheLink) {
+  fs::create_directory(dir_ + "/real");
+  PutFile(dir_ + "/real/settings.ini", "[settings]\nvolume=3\n");
+  fs::create_symlink("real/settings.ini", ini_);  // relative, as users make them
+  WriteInteger(ini_, "settings", "mute", 1);
+  EXPECT_TRUE(fs::is_symlink(ini_));
+  EXPECT_EQ(FileText(dir_ + "/real/settings.ini"), "[settings]\nvolume=3\nmute=1\n");
+  EXPECT_EQ(ReadInteger(ini_, "settings", "mute", 0), 1);
+}
+
+TEST_F(SettingsStoreTest, FifoIsRefusedInsteadOfBlocking) {
+  ASSERT_EQ(mkfifo(ini_.c_str(), 0644), 0);
+  // Opening a FIFO for reading waits for a writer; these must come back at once.
+  EXPECT_EQ(ReadInteger(ini_, "settings", "volume", 17), 17);
+  try {
+    WriteInteger(ini_, "settings", "volume", 1);
+    ADD_FAILURE() << "a FIFO was written";
+  } catch (const SettingsError& error) {
+    EXPECT_NE(std::string(error.what()).find(ini_ + ": it is not a regular file"), std::string::npos)
+        << error.what();
+  }
+  struct stat info {};
+  ASSERT_EQ(lstat(ini_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(SettingsStoreTest, ConcurrentWritersLoseNoKey) {
+  constexpr int kWriters = 3, kKeys = 100;
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int k = 0; k < kKeys; ++k)
+        WriteInteger(ini_, "settings", "w" + std::to_string(w) + "k" + std::to_string(k), k);
+      _exit(0);
+    }
+    writers.push_back(pid);
+  }
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int kept = 0;
+  for (int w = 0; w < kWriters; ++w)
+    for (int k = 0; k < kKeys; ++k)
+      kept += ReadInteger(ini_, "settings", "w" + std::to_string(w) + "k" + std::to_string(k), -1) == k;
+  EXPECT_EQ(kept, kWriters * kKeys);
 }
 
 }  // namespace

@@ -235,8 +235,9 @@ void TfrmSettings::LeaveBox(Parameter parameter) {
   switch (parameter) {
     case Parameter::VideoSize: {
       const FrameSizeCheck check = CheckFrameSize(text);
-      if (check.result == FrameSizeCheck::Result::Invalid) {
-        Warn("Frame Size is not a valid value!");
+      if (check.result == FrameSizeCheck::Result::Invalid || check.result == FrameSizeCheck::Result::OutOfRange) {
+        Warn(check.result == FrameSizeCheck::Result::Invalid ? "Frame Size is not a valid value!"
+                                                             : kFrameSizeRangeText);
         resetToSecondItem();
       } else if (check.result == FrameSizeCheck::Result::Corrected) {
         messages_.Show("Input Error!", "Frame Size must be a multiple of 2.\nThe correct value:" + check.corrected,
