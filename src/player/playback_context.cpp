@@ -78,10 +78,12 @@ TPlaybackContext::TPlaybackContext(const std::string& fileName, TPlaybackSetup s
   if (!audioCodec_ && !videoCodec_) throw FFmpegException(fileName + ": could not open codecs, no stream to play.");
   if (!audioCodec_) audioIndex_ = -1;
   if (!videoCodec_) videoIndex_ = -1;
+  if (videoCodec_) subtitles_ = std::make_unique<TSubtitleTrack>(*raw);
 
   // Every decoder starts with a flush, so serial 0 is the first generation.
-  audioPackets_.Put({TPacketKind::Flush, nullptr, 0});
-  videoPackets_.Put({TPacketKind::Flush, nullptr, 0});
+  // A queue nobody takes from gets nothing: the end waits for empty queues.
+  if (audioCodec_) audioPackets_.Put({TPacketKind::Flush, nullptr, 0});
+  if (videoCodec_) videoPackets_.Put({TPacketKind::Flush, nullptr, 0});
   if (setup_.startPaused) {
     paused_ = true;
     showOnce_ = true;
@@ -129,8 +131,11 @@ void TPlaybackContext::Start() {
     TVideoDecoder::Hook hook;
     if (setup_.hook)
       hook = [this](TBitmap& picture, double ptsSec) { setup_.hook(picture, ToUs(ptsSec)); };
-    videoDecoder_ = std::make_unique<TVideoDecoder>(*videoCodec_, stream, videoPackets_, pictures_, std::move(hook),
-                                                    [this](int serial) { decodedSerial_ = serial; });
+    videoDecoder_ = std::make_unique<TVideoDecoder>(*videoCodec_, stream, videoPackets_, pictures_, subtitles_.get(),
+                                                    std::move(hook), [this](int serial) {
+                                                      decodedSerial_ = serial;
+                                                      if (paused_) Wake();
+                                                    });
   }
   displayThread_ = std::thread([this] { DisplayLoop(); });
 }
@@ -140,13 +145,21 @@ void TPlaybackContext::RequestStop() {
   audioPackets_.Abort();
   videoPackets_.Abort();
   pictures_.Abort();
+  Wake();
+}
+
+void TPlaybackContext::Wake() {
+  {
+    std::lock_guard lock(wakeMutex_);
+    wakeRequested_ = true;
+  }
   wake_.notify_all();
 }
 
 void TPlaybackContext::SetPaused(bool paused) {
   if (paused_.exchange(paused) == paused) return;
   if (audio_) audio_->SetPaused(paused);
-  wake_.notify_all();
+  Wake();
 }
 
 void TPlaybackContext::StepOnce() {
@@ -237,6 +250,8 @@ void TPlaybackContext::ReadLoop() {
       audioPackets_.Put({TPacketKind::Data, std::move(packet), serial_});
     else if (packet->stream_index == videoIndex_)
       videoPackets_.Put({TPacketKind::Data, std::move(packet), serial_});
+    else if (subtitles_)
+      subtitles_->Take(*packet);
   }
 }
 
@@ -258,10 +273,11 @@ void TPlaybackContext::PerformSeek() {
     FFLogger().LogFmt(TLogLevel::llError, "%s: error while seeking", fileName_.c_str());
   } else {
     const int serial = serial_ + 1;
-    for (TPacketQueue* queue : {&audioPackets_, &videoPackets_}) {
-      queue->Clear();
-      queue->Put({TPacketKind::Flush, nullptr, serial});
-    }
+    for (TPacketQueue* queue : {&audioPackets_, &videoPackets_}) queue->Clear();
+    const double targetSec = (flags & AVSEEK_FLAG_BYTE) ? kNoTime : target / 1e6;
+    if (audioCodec_) audioPackets_.Put({TPacketKind::Flush, nullptr, serial, targetSec});
+    if (videoCodec_) videoPackets_.Put({TPacketKind::Flush, nullptr, serial});
+    if (subtitles_) subtitles_->Flush();
     serial_ = serial;
   }
   inputEnded_ = false;
@@ -271,7 +287,7 @@ void TPlaybackContext::PerformSeek() {
     seekPending_ = false;
   }
   seekDone_ = true;
-  wake_.notify_all();
+  Wake();
 }
 
 bool TPlaybackContext::QueuesFull() const {
@@ -287,7 +303,8 @@ void TPlaybackContext::DisplayLoop() {
   while (!abort_) {
     const double sleepSec = Refresh();
     std::unique_lock lock(wakeMutex_);
-    wake_.wait_for(lock, std::chrono::duration<double>(sleepSec), [this] { return abort_.load(); });
+    wake_.wait_for(lock, std::chrono::duration<double>(sleepSec), [this] { return wakeRequested_ || abort_; });
+    wakeRequested_ = false;
   }
   if (setup_.surface) setup_.surface->ClearPicture();
   ended_ = true;
@@ -296,6 +313,7 @@ void TPlaybackContext::DisplayLoop() {
 
 double TPlaybackContext::Refresh() {
   constexpr double kIdleSec = 0.005;
+  constexpr double kPausedWaitSec = 1.0;
   const double now = WallClockSec();
   if (paused_) {
     if (pauseStartedSec_ < 0) pauseStartedSec_ = now;
@@ -316,12 +334,17 @@ double TPlaybackContext::Refresh() {
     if (showOnce_ && seekDone_ && head) {
       showOnce_ = false;
       shownSerial_ = head->serial;
+      // Playing on from here times the next picture after this one, as
+      // if it had just been shown while playing.
+      lastPtsSec_ = head->ptsSec;
+      frameTimerSec_ = now;
+      pauseStartedSec_ = now;
       Show(*head, now);
       pictures_.Pop();
       ReportPosition();
       if (std::exchange(pauseReportPending_, false) && setup_.state) setup_.state(TPlayState::psPause);
     }
-    return 0.01;
+    return kPausedWaitSec;  // woken by a seek, a queued picture, resuming and stopping
   }
   if (!head) {
     if (!videoCodec_) ReportPosition();

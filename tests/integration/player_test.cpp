@@ -1,6 +1,8 @@
 // The player on test disc titles through "opendvd:": what is shown at which
-// position, pause, seek, end of title, failures and threads left behind.
+// position, subtitles, pause, seek, end of title with and without sound,
+// failures and threads left behind.
 #include <dirent.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +19,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kSecond = 1000000;
 
-// Remembers the mark of the last picture shown and how many were shown.
+// Pixels of a test-disc picture far from its solid colour: what a subtitle draws.
+int DrawnPixels(const TBitmap& picture) {
+  const std::uint8_t* centre = &picture.Pixels[(picture.Height / 2) * picture.Stride + picture.Width / 2 * 3];
+  int drawn = 0;
+  for (int y = 0; y < picture.Height; ++y) {
+    const std::uint8_t* row = &picture.Pixels[y * picture.Stride];
+    for (int x = 0; x < picture.Width * 3; x += 3)
+      drawn += std::abs(row[x] - centre[0]) > 40 || std::abs(row[x + 1] - centre[1]) > 40 ||
+               std::abs(row[x + 2] - centre[2]) > 40;
+  }
+  return drawn;
+}
+
+// Remembers the mark of the last picture shown, when it was shown, how many
+// pixels a subtitle drew on it and how many pictures were shown.
 class MarkSurface : public TVideoSurface {
  public:
   void ShowPicture(const TBitmap& picture, double) override {
@@ -29,8 +45,11 @@ class MarkSurface : public TVideoSurface {
     frame->linesize[0] = picture.Stride;
     const FrameMark mark = MarkOfFrame(frame);
     av_frame_free(&frame);
+    const int drawn = DrawnPixels(picture);
     std::lock_guard lock(mutex_);
     last_ = mark;
+    lastDrawn_ = drawn;
+    lastAt_ = Clock::now();
     ++shown_;
   }
   void ClearPicture() override {}
@@ -38,6 +57,14 @@ class MarkSurface : public TVideoSurface {
   FrameMark Last() const {
     std::lock_guard lock(mutex_);
     return last_;
+  }
+  int LastDrawn() const {
+    std::lock_guard lock(mutex_);
+    return lastDrawn_;
+  }
+  Clock::time_point LastAt() const {
+    std::lock_guard lock(mutex_);
+    return lastAt_;
   }
   int Shown() const {
     std::lock_guard lock(mutex_);
@@ -47,6 +74,8 @@ class MarkSurface : public TVideoSurface {
  private:
   mutable std::mutex mutex_;
   FrameMark last_;
+  int lastDrawn_ = 0;
+  Clock::time_point lastAt_;
   int shown_ = 0;
 };
 
@@ -82,9 +111,10 @@ class PlayerTest : public testing::Test {
   }
   void TearDown() override { player_.Stop(true); }
 
-  // Title 1 of the sample disc: 30 s, second n shows mark n.
-  bool OpenSample(bool paused = false) {
-    DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 32));
+  // Title 1 of the sample disc: 30 s, second n shows mark n; its English
+  // subtitle (id 32) shows at 1–4 s and 6–9 s.
+  bool OpenSample(bool paused = false, int subtitleId = 32) {
+    DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, subtitleId));
     return player_.Open("opendvd:" + DiscFolder("sample"), &surface_, paused);
   }
   bool Saw(TPlayState state) const { return std::find(states_.begin(), states_.end(), state) != states_.end(); }
@@ -157,6 +187,96 @@ TEST_F(PlayerTest, TheEndOfTheTitleReportsEndAtTheDuration) {
   // Seeking back plays again.
   player_.Seek(0, 0, true);
   EXPECT_TRUE(WaitFor([&] { return position_ < 2 * kSecond; }, std::chrono::seconds(5)));
+}
+
+// The end comes whether or not anything takes sound: a title without an
+// audio stream, and a title with one on a machine without a sound device.
+struct EndCase {
+  const char* name;
+  const char* disc;
+  const char* audioDriver;
+};
+
+class PlayerEndTest : public PlayerTest, public testing::WithParamInterface<EndCase> {
+ protected:
+  void TearDown() override {
+    PlayerTest::TearDown();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+};
+
+TEST_P(PlayerEndTest, TheTitleEndsAtItsDuration) {
+  const EndCase& c = GetParam();
+  setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
+  std::int64_t duration = 0;
+  player_.OnFileOpen = [&](TFFPlayer*, std::int64_t d, int, int, int&, int&) { duration = d; };
+  DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 32));
+  ASSERT_TRUE(player_.Open("opendvd:" + DiscFolder(c.disc), &surface_, false)) << player_.LastErrMsg();
+  player_.Seek(duration - 2 * kSecond, 0, true);
+  ASSERT_TRUE(WaitFor([&] { return Saw(TPlayState::psEnd); }, std::chrono::seconds(8)));
+  EXPECT_NEAR(static_cast<double>(position_), static_cast<double>(duration), 0.5 * kSecond);
+  EXPECT_EQ(surface_.Last().second, std::llround(static_cast<double>(duration) / kSecond) - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, PlayerEndTest,
+                         testing::Values(EndCase{"no_audio_stream", "no_audio", "dummy"},
+                                         EndCase{"no_sound_device", "sample", "no_such_driver"}),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// Playing on after a paused start or a paused seek goes on from the picture
+// shown at once and at the title's own pace: no freeze for the length of
+// the jump, no race to catch up.
+TEST_F(PlayerTest, PlayingOnAfterAPausedStartOrSeekKeepsThePace) {
+  for (bool seek : {false, true}) {
+    SCOPED_TRACE(seek ? "paused seek" : "paused start");
+    states_.clear();
+    ASSERT_TRUE(OpenSample(!seek));
+    if (seek) {
+      ASSERT_TRUE(WaitFor([&] { return position_ >= kSecond; }, std::chrono::seconds(10)));
+      player_.Pause();
+      player_.Seek(12 * kSecond, 0, true);
+    }
+    ASSERT_TRUE(WaitFor([&] { return player_.Paused() && surface_.Shown() > 0; }, std::chrono::seconds(10)));
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_NEAR(surface_.Last().second, seek ? 12 : 0, 1);
+    const double from = static_cast<double>(position_) / kSecond;
+    const int shown = surface_.Shown();
+    const auto resumed = Clock::now();
+    player_.Resume();
+    ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > shown; }, std::chrono::seconds(2)));
+    EXPECT_LT(surface_.LastAt() - resumed, std::chrono::milliseconds(100));
+    Pump(std::chrono::milliseconds(2500));
+    EXPECT_NEAR(static_cast<double>(position_) / kSecond, from + 2.5, 0.3);
+    EXPECT_NEAR(surface_.Last().second, from + 2.5, 1);
+    player_.Stop(true);
+  }
+}
+
+// The chosen subtitle is drawn into the pictures of its seconds, as the
+// conversion burns it; "Default" (id 0) draws none.
+TEST_F(PlayerTest, TheChosenSubtitleShowsInItsSecondsOnly) {
+  for (int subtitleId : {32, 0}) {
+    SCOPED_TRACE(subtitleId);
+    ASSERT_TRUE(OpenSample(false, subtitleId));
+    ASSERT_TRUE(WaitFor([&] { return surface_.Last().second == 3; }, std::chrono::seconds(8)));
+    Pump(std::chrono::milliseconds(200));
+    if (subtitleId != 0)
+      EXPECT_GT(surface_.LastDrawn(), 500);
+    else
+      EXPECT_EQ(surface_.LastDrawn(), 0);
+    // What a snapshot takes is what is shown.
+    player_.Pause();
+    Pump(std::chrono::milliseconds(100));
+    TBitmap current;
+    player_.CurrentFrame(current);
+    EXPECT_EQ(DrawnPixels(current), surface_.LastDrawn());
+    // The cue ends with its fourth second.
+    player_.Resume();
+    ASSERT_TRUE(WaitFor([&] { return surface_.Last().second == 4; }, std::chrono::seconds(5)));
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(surface_.LastDrawn(), 0);
+    player_.Stop(true);
+  }
 }
 
 TEST_F(PlayerTest, StopDeliversStopBeforeItReturns) {
