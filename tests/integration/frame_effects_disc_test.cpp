@@ -54,11 +54,11 @@ std::vector<FrameReads> Convert(const std::string& path, DecodedMedia& media) {
   return reads;
 }
 
-// Converts `title` of `disc` twice, with `effects` and untouched, from
-// `startUs` of the title (< 0: its start) for `lengthUs`, into dir/task0.mp4
-// and dir/task1.mp4.
-void ConvertWithAndWithout(const TlvFilesRecord& effectsRow, const std::string& disc, int title, std::int64_t startUs,
-                           std::int64_t lengthUs, const std::string& dir) {
+// Converts `title` of `disc` twice, with the effects of `effectsRow` and
+// untouched, both from its TrimStart for `lengthUs`, into dir/task0.mp4 and
+// dir/task1.mp4, as the conversion start hands a trimmed title on.
+void ConvertWithAndWithout(const TlvFilesRecord& effectsRow, const std::string& disc, int title, std::int64_t lengthUs,
+                           const std::string& dir) {
   EnsureGuiApplication();
   LoadPlugIn();
   TFFEncoder encoder;
@@ -69,7 +69,7 @@ void ConvertWithAndWithout(const TlvFilesRecord& effectsRow, const std::string& 
     DVDPlugIn::SetDVDParam(Param(title, 0, 99, 0x80, 0));
     TInputOptions input;
     InitInputOptions(input);
-    if (startUs >= 0) input.StartTime = startUs;
+    if (effectsRow.TrimStart > 0) input.StartTime = effectsRow.TrimStart;
     const int task = encoder.AddTask("opendvd:" + DiscFolder(disc), &input);
     ASSERT_EQ(task, row) << encoder.LastErrMsg();
     TOutputOptions options;
@@ -98,7 +98,7 @@ void ConvertWithAndWithout(const TlvFilesRecord& effectsRow, const std::string& 
 
 TEST(FrameEffectsDiscTest, BrightnessOnEveryFrameTextOnlyInItsSeconds) {
   const std::string dir = ScratchDir("frame_effects_disc");
-  ConvertWithAndWithout(Adjusted(1, 2), "three_titles", 1, -1, 4500000, dir);
+  ConvertWithAndWithout(Adjusted(1, 2), "three_titles", 1, 4500000, dir);
   if (HasFatalFailure()) return;
   DecodedMedia hooked, reference;
   const std::vector<FrameReads> hookedReads = Convert(dir + "/task0.mp4", hooked);
@@ -134,7 +134,9 @@ TEST(FrameEffectsDiscTest, BrightnessOnEveryFrameTextOnlyInItsSeconds) {
 // converted from 10 s are 2 … 4 s of the output.
 TEST(FrameEffectsDiscTest, WatermarkSecondsAreTitleSecondsInATrimmedTitle) {
   const std::string dir = ScratchDir("frame_effects_trimmed");
-  ConvertWithAndWithout(Adjusted(12, 13), "sample", 0, 10000000, 5000000, dir);
+  TlvFilesRecord trimmed = Adjusted(12, 13);
+  trimmed.TrimStart = 10000000;
+  ConvertWithAndWithout(trimmed, "sample", 0, 5000000, dir);
   if (HasFatalFailure()) return;
   DecodedMedia hooked, reference;
   const std::vector<FrameReads> hookedReads = Convert(dir + "/task0.mp4", hooked);
