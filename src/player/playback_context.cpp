@@ -157,6 +157,8 @@ void TPlaybackContext::Wake() {
 }
 
 void TPlaybackContext::SetPaused(bool paused) {
+  // Paused right after a seek: the picture of the new place is still shown.
+  if (paused && (!seekDone_ || shownSerial_ != serial_)) showOnce_ = true;
   if (paused_.exchange(paused) == paused) return;
   if (audio_) audio_->SetPaused(paused);
   Wake();

@@ -139,7 +139,7 @@ class TPlaybackContext {
   double lastPtsSec_ = -1;
   double lastDelaySec_ = 0;
   double pauseStartedSec_ = -1;  // while the display sees the playback paused
-  int shownSerial_ = -1;
+  std::atomic<int> shownSerial_{-1};  // the seek generation of the picture shown last
   bool pauseReportPending_ = false;  // a paused start reports psPause with its first picture
   std::atomic<bool> endReported_{false};
   mutable std::mutex shownMutex_;

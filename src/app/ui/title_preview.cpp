@@ -200,6 +200,8 @@ void TTitlePreview::FFPlayerFileOpen(std::int64_t duration, int frameWidth, int 
 }
 
 void TTitlePreview::FFPlayerPosition(std::int64_t pts) {
+  // A title resting at its start after the end keeps the idle labels.
+  if (previewStopped_) return;
   lblTime->setText(QString::fromStdString(DurationText(std::llround(pts / 1000000.0))));
   // A title of unknown length leaves the bar where it is.
   if (seekDrag_ || previewDurationUs_ <= 0) return;
