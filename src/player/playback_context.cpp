@@ -25,6 +25,8 @@ constexpr std::int64_t kEnoughAudioBytes = 320 * 1024;
 constexpr int kEnoughVideoPackets = 5;
 // Clock differences beyond this are not corrected (a jump, not a drift).
 constexpr double kNoSyncBeyondSec = 10.0;
+// Clock differences below this are left alone: the sound clock moves in steps.
+constexpr double kInSyncSec = 0.01;
 
 int Interrupted(void* context) { return static_cast<const std::atomic<bool>*>(context)->load() ? 1 : 0; }
 
@@ -379,25 +381,26 @@ double TPlaybackContext::Refresh() {
 }
 
 // The time a picture is due: one frame delay after the previous one,
-// doubled while the video leads the audio clock, nothing while it lags.
+// moved toward the audio clock by their difference.
 double TPlaybackContext::TargetOf(TPictureSlot& slot, double now) {
   if (slot.targetSec >= 0) return slot.targetSec;
-  double delay = slot.ptsSec - lastPtsSec_;
+  const double previousPts = lastPtsSec_;
+  double delay = slot.ptsSec - previousPts;
   if (std::isnan(delay) || delay <= 0 || delay >= kNoSyncBeyondSec)
     delay = lastDelaySec_;
   else
     lastDelaySec_ = delay;
   lastPtsSec_ = slot.ptsSec;
   const double audioClock = audio_ ? audio_->ClockSec() : kNoTime;
-  if (!std::isnan(audioClock) && shownPtsSec_ >= 0) {
-    const double diff = now + driftSec_ - audioClock;
-    const double threshold = std::max(delay, 0.01);
-    if (std::fabs(diff) < kNoSyncBeyondSec) {
-      if (diff <= -threshold)
-        delay = 0;
-      else if (diff >= threshold)
-        delay *= 2;
-    }
+  if (!std::isnan(audioClock) && !std::isnan(previousPts)) {
+    // The video clock as scheduled (the previous picture's time, moved on
+    // from when it is due), so a correction already made for a picture not
+    // yet shown is not made twice. The picture moves by the whole
+    // difference, at most one frame delay either way: a lag of a frame or
+    // more shows it at once, a lead of a frame or more doubles its delay.
+    const double diff = previousPts + (now - frameTimerSec_) - audioClock;
+    if (std::fabs(diff) < kNoSyncBeyondSec && std::fabs(diff) >= kInSyncSec)
+      delay = std::clamp(delay + diff, 0.0, 2 * delay);
   }
   frameTimerSec_ += delay;
   slot.targetSec = frameTimerSec_;

@@ -2,11 +2,17 @@
 // position, subtitles, pause, seek, end of title with and without sound,
 // failures and threads left behind.
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "dvd_title_probe.h"
@@ -47,9 +53,10 @@ class MarkSurface : public TVideoSurface {
     av_frame_free(&frame);
     const int drawn = DrawnPixels(picture);
     std::lock_guard lock(mutex_);
+    lastAt_ = Clock::now();
+    if (mark.second != last_.second) firstShown_.emplace(mark.second, lastAt_);
     last_ = mark;
     lastDrawn_ = drawn;
-    lastAt_ = Clock::now();
     ++shown_;
   }
   void ClearPicture() override {}
@@ -70,13 +77,84 @@ class MarkSurface : public TVideoSurface {
     std::lock_guard lock(mutex_);
     return shown_;
   }
+  // When each second's mark was first shown.
+  std::map<int, Clock::time_point> FirstShown() const {
+    std::lock_guard lock(mutex_);
+    return firstShown_;
+  }
 
  private:
   mutable std::mutex mutex_;
   FrameMark last_;
   int lastDrawn_ = 0;
   Clock::time_point lastAt_;
+  std::map<int, Clock::time_point> firstShown_;
   int shown_ = 0;
+};
+
+// The "speakers": SDL's disk audio driver writes what it plays into a pipe,
+// one device buffer at a time, when that buffer starts to play. Each read
+// is stamped with its arrival, so every sample has the time it was heard.
+class SpeakerPipe {
+ public:
+  static constexpr int kRate = 48000, kChannels = 2;
+
+  explicit SpeakerPipe(const std::string& path) : path_(path) {
+    unlink(path.c_str());
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~SpeakerPipe() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (reader_.joinable()) reader_.join();
+    unlink(path_.c_str());
+  }
+
+  // When each tone burst started to sound, in order.
+  std::vector<Clock::time_point> Onsets() const {
+    std::vector<Clock::time_point> onsets;
+    int quiet = 0;
+    for (const Chunk& chunk : chunks_)
+      for (std::size_t i = 0; i < chunk.left.size(); ++i) {
+        if (std::abs(chunk.left[i]) < 2000) {
+          ++quiet;
+          continue;
+        }
+        if (quiet > kRate / 2) {
+          const auto offset = std::chrono::duration<double>(static_cast<double>(i) / kRate);
+          onsets.push_back(chunk.arrived + std::chrono::duration_cast<Clock::duration>(offset));
+        }
+        quiet = 0;
+      }
+    return onsets;
+  }
+
+ private:
+  struct Chunk {
+    Clock::time_point arrived;
+    std::vector<std::int16_t> left;
+  };
+  void Read() {
+    const int fd = open(path_.c_str(), O_RDONLY);  // waits for the device to open
+    if (fd < 0) return;
+    // Room for one device buffer only: the device waits until it is taken,
+    // so arrival is when it is played.
+    fcntl(fd, F_SETPIPE_SZ, 4096);
+    std::vector<std::int16_t> buffer(1 << 15);
+    ssize_t got;
+    while ((got = read(fd, buffer.data(), buffer.size() * 2)) > 0) {
+      Chunk chunk{Clock::now(), {}};
+      for (ssize_t i = 0; i + 1 < got / 2; i += kChannels) chunk.left.push_back(buffer[i]);
+      chunks_.push_back(std::move(chunk));
+    }
+    close(fd);
+  }
+
+  std::string path_;
+  std::vector<Chunk> chunks_;  // reader thread until it is joined
+  std::thread reader_;
 };
 
 int ThreadCount() {
@@ -277,6 +355,43 @@ TEST_F(PlayerTest, TheChosenSubtitleShowsInItsSecondsOnly) {
     EXPECT_EQ(surface_.LastDrawn(), 0);
     player_.Stop(true);
   }
+}
+
+// A/V sync where it is heard: on the sync disc each second starts with a
+// new picture mark and a tone burst; the picture comes within 40 ms of the
+// sound, both at the start and after a seek.
+TEST_F(PlayerTest, PictureAndSoundMarksMeetAtTheSpeakers) {
+  std::vector<double> offsetsMs;
+  {
+    SpeakerPipe speakers(ScratchDir("player_sync") + "/speakers");
+    DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 0));
+    ASSERT_TRUE(player_.Open("opendvd:" + DiscFolder("sync"), &surface_, false)) << player_.LastErrMsg();
+    ASSERT_TRUE(WaitFor([&] { return surface_.Last().second == 4; }, std::chrono::seconds(8)));
+    player_.Pause();
+    player_.Seek(5 * kSecond, 0, true);
+    player_.Resume();
+    ASSERT_TRUE(WaitFor([&] { return Saw(TPlayState::psEnd); }, std::chrono::seconds(8)));
+    player_.Stop(true);
+    const std::map<int, Clock::time_point> pictures = surface_.FirstShown();
+    for (const Clock::time_point heard : speakers.Onsets()) {
+      // The mark shown nearest to the burst.
+      double nearest = 1e9;
+      for (const auto& [second, shown] : pictures)
+        if (second > 0) {
+          const double ms = std::chrono::duration<double, std::milli>(shown - heard).count();
+          if (std::fabs(ms) < std::fabs(nearest)) nearest = ms;
+        }
+      offsetsMs.push_back(nearest);
+    }
+  }
+  ASSERT_GE(offsetsMs.size(), 6u);
+  // A machine stalled by other work may hold up a thread for one or two marks.
+  const auto inSync = std::count_if(offsetsMs.begin(), offsetsMs.end(), [](double ms) { return std::fabs(ms) < 40; });
+  std::string listed;
+  for (const double ms : offsetsMs) listed += std::to_string(std::lround(ms)) + " ";
+  RecordProperty("picture_after_sound_ms", listed);
+  std::printf("picture after sound, ms: %s\n", listed.c_str());
+  EXPECT_GE(inSync, static_cast<long>(offsetsMs.size()) - 2) << listed;
 }
 
 TEST_F(PlayerTest, StopDeliversStopBeforeItReturns) {
