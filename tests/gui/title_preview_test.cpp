@@ -179,6 +179,18 @@ TEST_F(TitlePreviewTest, VolumeBarFollowsTheDragAndStoresTheVolume) {
   }
 }
 
+// The mute button looks different muted and unmuted, and stores its state.
+TEST_F(TitlePreviewTest, MuteButtonShowsAndStoresItsState) {
+  auto* mute = Find<QAbstractButton>("imgbtnMute");
+  const QImage unmuted = mute->grab().toImage();
+  mute->click();
+  EXPECT_NE(mute->grab().toImage(), unmuted);
+  EXPECT_EQ(ReadInteger(GlobalObject->SettingsIniName(), kSettingsSection, "mute", -1), 1);
+  mute->click();
+  EXPECT_EQ(mute->grab().toImage(), unmuted);
+  EXPECT_EQ(ReadInteger(GlobalObject->SettingsIniName(), kSettingsSection, "mute", -1), 0);
+}
+
 TEST_F(TitlePreviewTest, SnapshotSavesTheShownPictureAtFullAndPanelSizeAndOpensTheFolder) {
   const std::string folder = root_ + "/shots/new";
   SnapshotOfPausedTitle(folder);
