@@ -394,6 +394,25 @@ TEST_F(PlayerTest, PictureAndSoundMarksMeetAtTheSpeakers) {
   EXPECT_GE(inSync, static_cast<long>(offsetsMs.size()) - 2) << listed;
 }
 
+// What the hook draws is shown; a hook that fails halfway leaves the
+// picture as decoded, not half drawn.
+TEST_F(PlayerTest, APictureIsShownAsTheHookDrewItOrUntouchedWhenTheHookFails) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing hook" : "hook");
+    player_.OnHook = [fails](TFFPlayer*, TBitmap& picture, std::int64_t) {
+      std::fill(picture.Pixels.begin(), picture.Pixels.begin() + picture.Stride * 16, 0xFF);  // white top rows
+      if (fails) throw std::runtime_error("no more room");
+    };
+    player_.SetHook(true);
+    const int before = surface_.Shown();
+    ASSERT_TRUE(OpenSample(false, 0));
+    ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > before + 5; }, std::chrono::seconds(10)));
+    EXPECT_EQ(surface_.LastDrawn(), fails ? 0 : 720 * 16);
+    EXPECT_EQ(surface_.Last().title, 1);
+    player_.Stop(true);
+  }
+}
+
 TEST_F(PlayerTest, StopDeliversStopBeforeItReturns) {
   ASSERT_TRUE(OpenSample());
   ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > 0; }, std::chrono::seconds(10)));
