@@ -157,6 +157,11 @@ void TPictureButton::drawGlyph(QPainter& painter, const QRectF& box) const {
       break;
     case Glyph::Speaker:
       fill(Points({{0.1, 0.38}, {0.28, 0.38}, {0.5, 0.16}, {0.5, 0.84}, {0.28, 0.62}, {0.1, 0.62}}));
+      if (isCheckable() && isChecked()) {  // muted: a cross instead of the sound waves
+        painter.drawLine(QPointF(0.6, 0.34), QPointF(0.9, 0.66));
+        painter.drawLine(QPointF(0.6, 0.66), QPointF(0.9, 0.34));
+        break;
+      }
       painter.drawArc(QRectF(0.42, 0.3, 0.36, 0.4), -50 * 16, 100 * 16);
       painter.drawArc(QRectF(0.36, 0.16, 0.56, 0.68), -50 * 16, 100 * 16);
       break;

@@ -1,5 +1,6 @@
 #include "edit/frame_effects.h"
 
+#include <algorithm>
 #include <exception>
 
 extern "C" {
@@ -11,7 +12,8 @@ extern "C" {
 namespace kx {
 
 TFrameEffects::TFrameEffects(const TlvFilesRecord& rec)
-    : colors_(rec.Brightness, rec.Contrast, rec.Saturation, rec.Exposure) {
+    : colors_(rec.Brightness, rec.Contrast, rec.Saturation, rec.Exposure),
+      partStartUs_(std::max<std::int64_t>(rec.TrimStart, 0)) {
   for (const TWmRec& item : rec.WaterMarks) {
     if (item.EndSec < item.StartSec) continue;
     PlacedOverlay placed;
@@ -40,7 +42,7 @@ TFrameEffects::TFrameEffects(const TlvFilesRecord& rec)
 
 void TFrameEffects::Apply(TBitmap& frame, std::int64_t ptsUs) const {
   colors_.Apply(frame);
-  const std::int64_t second = ptsUs / 1000000;
+  const std::int64_t second = (partStartUs_ + ptsUs) / 1000000;
   for (const PlacedOverlay& placed : overlays_)
     if (placed.StartSec <= second && second <= placed.EndSec)
       BlendBitmap(frame, placed.Picture, placed.Left, placed.Top, placed.Alpha);

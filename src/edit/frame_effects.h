@@ -22,8 +22,10 @@ class TFrameEffects {
   // be read is left out, with an error in the log; the others still apply.
   explicit TFrameEffects(const TlvFilesRecord& rec);
 
-  // Any thread; `ptsUs` is the frame's time in the title, and the frame's
-  // second is ptsUs / 1 000 000 truncated toward zero.
+  // Any thread; `ptsUs` is the frame's time in the converted part, which
+  // begins at the trim start. Items are timed in the title's seconds, as
+  // the watermark dialog shows them: the frame's second is its title time
+  // in µs / 1 000 000, truncated toward zero.
   void Apply(TBitmap& frame, std::int64_t ptsUs) const;
 
  private:
@@ -34,6 +36,7 @@ class TFrameEffects {
   };
 
   TColorAdjustment colors_;
+  std::int64_t partStartUs_ = 0;  // where the converted part begins in the title
   std::vector<PlacedOverlay> overlays_;
 };
 

@@ -26,6 +26,8 @@ class TSubtitleBurner {
   bool Shows(int64_t ptsUs);
   // Blends the cue on screen at `ptsUs` into a writable picture (planar 8-bit YUV).
   void BurnInto(AVFrame& picture, int64_t ptsUs) const;
+  // Forgets every cue (the input moved to another place).
+  void Clear() { cues_.clear(); }
 
  private:
   struct Cue {

@@ -100,9 +100,10 @@ bool TAudioOutput::DecodeMore() {
         bufferEndSec_ = frame_->best_effort_timestamp * av_q2d(timeBase_);
       else if (std::isnan(bufferEndSec_))
         bufferEndSec_ = 0;
+      const double startSec = bufferEndSec_;
       bufferEndSec_ += static_cast<double>(frame_->nb_samples) / frame_->sample_rate;
       av_frame_unref(frame_.get());
-      if (converted && bufferSize_ > 0) return true;
+      if (converted && bufferSize_ > 0 && SkipEarlySamples(startSec)) return true;
       continue;
     }
     if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
@@ -113,11 +114,22 @@ bool TAudioOutput::DecodeMore() {
     if (entry.kind == TPacketKind::Flush) {
       avcodec_flush_buffers(&decoder_);
       bufferEndSec_ = kNoClock;
+      dropBeforeSec_ = entry.dropBeforeSec;
       continue;
     }
     if (entry.kind == TPacketKind::Data && avcodec_send_packet(&decoder_, entry.packet.get()) < 0)
       FFLogger().Log(TLogLevel::llInfo, "avcodec_decode_audio2() failed");
   }
+}
+
+bool TAudioOutput::SkipEarlySamples(double startSec) {
+  const double early = dropBeforeSec_ - startSec;
+  if (std::isnan(early)) return true;
+  const int frameBytes = spec_.channels * 2;
+  bufferPos_ = std::min(bufferSize_, static_cast<int>(std::max(early, 0.0) * spec_.freq) * frameBytes);
+  if (bufferPos_ >= bufferSize_) return false;
+  dropBeforeSec_ = kNoClock;
+  return true;
 }
 
 bool TAudioOutput::Convert(AVFrame& frame) {

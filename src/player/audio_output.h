@@ -44,6 +44,9 @@ class TAudioOutput {
   // Decodes into buffer_; false when no packet is waiting.
   bool DecodeMore();
   bool Convert(AVFrame& frame);
+  // Moves past the samples before dropBeforeSec_ in the buffer that starts
+  // at `startSec`; false when all of it lies before.
+  bool SkipEarlySamples(double startSec);
 
   AVCodecContext& decoder_;
   const AVRational timeBase_;
@@ -69,6 +72,7 @@ class TAudioOutput {
   int bufferPos_ = 0;
   // Stream time just after the buffer's last sample; NaN after a flush.
   double bufferEndSec_ = std::numeric_limits<double>::quiet_NaN();
+  double dropBeforeSec_ = std::numeric_limits<double>::quiet_NaN();
 
   mutable std::mutex clockMutex_;
   double clockSec_;            // at clockWallSec_

@@ -157,11 +157,16 @@ void TFFPlayer::ReportState(TPlayState state) {
 
 void TFFPlayer::RunHook(TBitmap& picture, std::int64_t ptsUs) {
   if (!hook_ || !OnHook) return;
+  // The owner draws on a copy, so a handler that fails halfway leaves the
+  // picture as it was decoded.
+  hookCopy_ = picture;
   try {
-    OnHook(this, picture, ptsUs);
+    OnHook(this, hookCopy_, ptsUs);
   } catch (const std::exception& e) {
     FFLogger().Log(TLogLevel::llError, std::string("Error occurs OnHook: ") + e.what());
+    return;
   }
+  std::swap(picture, hookCopy_);
 }
 
 void TFFPlayer::EventLoop() {

@@ -103,6 +103,7 @@ class TFFPlayer {
   TAudioControls audio_;
   std::atomic<float> aspectRatio_{0};
   std::atomic<bool> hook_{false};
+  TBitmap hookCopy_;  // video decoding thread
   bool stepping_ = false;
   std::int64_t durationUs_ = -1;
   // Display thread only; reset at every Open.

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 #include "engine/av_holders.h"
@@ -21,6 +22,9 @@ struct TQueuedPacket {
   TPacketKind kind = TPacketKind::Data;
   PacketPtr packet;  // Data only
   int serial = 0;    // the seek generation the packet belongs to
+  // Flush after a seek: sound before this time (the stream's seconds) is
+  // not played, so it starts with the picture sought; NaN: none dropped.
+  double dropBeforeSec = std::numeric_limits<double>::quiet_NaN();
 };
 
 enum class TQueueGet { Got, Empty, Aborted };

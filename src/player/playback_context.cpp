@@ -25,6 +25,8 @@ constexpr std::int64_t kEnoughAudioBytes = 320 * 1024;
 constexpr int kEnoughVideoPackets = 5;
 // Clock differences beyond this are not corrected (a jump, not a drift).
 constexpr double kNoSyncBeyondSec = 10.0;
+// Clock differences below this are left alone: the sound clock moves in steps.
+constexpr double kInSyncSec = 0.01;
 
 int Interrupted(void* context) { return static_cast<const std::atomic<bool>*>(context)->load() ? 1 : 0; }
 
@@ -78,10 +80,12 @@ TPlaybackContext::TPlaybackContext(const std::string& fileName, TPlaybackSetup s
   if (!audioCodec_ && !videoCodec_) throw FFmpegException(fileName + ": could not open codecs, no stream to play.");
   if (!audioCodec_) audioIndex_ = -1;
   if (!videoCodec_) videoIndex_ = -1;
+  if (videoCodec_) subtitles_ = std::make_unique<TSubtitleTrack>(*raw);
 
   // Every decoder starts with a flush, so serial 0 is the first generation.
-  audioPackets_.Put({TPacketKind::Flush, nullptr, 0});
-  videoPackets_.Put({TPacketKind::Flush, nullptr, 0});
+  // A queue nobody takes from gets nothing: the end waits for empty queues.
+  if (audioCodec_) audioPackets_.Put({TPacketKind::Flush, nullptr, 0});
+  if (videoCodec_) videoPackets_.Put({TPacketKind::Flush, nullptr, 0});
   if (setup_.startPaused) {
     paused_ = true;
     showOnce_ = true;
@@ -129,8 +133,11 @@ void TPlaybackContext::Start() {
     TVideoDecoder::Hook hook;
     if (setup_.hook)
       hook = [this](TBitmap& picture, double ptsSec) { setup_.hook(picture, ToUs(ptsSec)); };
-    videoDecoder_ = std::make_unique<TVideoDecoder>(*videoCodec_, stream, videoPackets_, pictures_, std::move(hook),
-                                                    [this](int serial) { decodedSerial_ = serial; });
+    videoDecoder_ = std::make_unique<TVideoDecoder>(*videoCodec_, stream, videoPackets_, pictures_, subtitles_.get(),
+                                                    std::move(hook), [this](int serial) {
+                                                      decodedSerial_ = serial;
+                                                      if (paused_) Wake();
+                                                    });
   }
   displayThread_ = std::thread([this] { DisplayLoop(); });
 }
@@ -140,13 +147,23 @@ void TPlaybackContext::RequestStop() {
   audioPackets_.Abort();
   videoPackets_.Abort();
   pictures_.Abort();
+  Wake();
+}
+
+void TPlaybackContext::Wake() {
+  {
+    std::lock_guard lock(wakeMutex_);
+    wakeRequested_ = true;
+  }
   wake_.notify_all();
 }
 
 void TPlaybackContext::SetPaused(bool paused) {
+  // Paused right after a seek: the picture of the new place is still shown.
+  if (paused && (!seekDone_ || shownSerial_ != serial_)) showOnce_ = true;
   if (paused_.exchange(paused) == paused) return;
   if (audio_) audio_->SetPaused(paused);
-  wake_.notify_all();
+  Wake();
 }
 
 void TPlaybackContext::StepOnce() {
@@ -237,6 +254,8 @@ void TPlaybackContext::ReadLoop() {
       audioPackets_.Put({TPacketKind::Data, std::move(packet), serial_});
     else if (packet->stream_index == videoIndex_)
       videoPackets_.Put({TPacketKind::Data, std::move(packet), serial_});
+    else if (subtitles_)
+      subtitles_->Take(*packet);
   }
 }
 
@@ -258,10 +277,11 @@ void TPlaybackContext::PerformSeek() {
     FFLogger().LogFmt(TLogLevel::llError, "%s: error while seeking", fileName_.c_str());
   } else {
     const int serial = serial_ + 1;
-    for (TPacketQueue* queue : {&audioPackets_, &videoPackets_}) {
-      queue->Clear();
-      queue->Put({TPacketKind::Flush, nullptr, serial});
-    }
+    for (TPacketQueue* queue : {&audioPackets_, &videoPackets_}) queue->Clear();
+    const double targetSec = (flags & AVSEEK_FLAG_BYTE) ? kNoTime : target / 1e6;
+    if (audioCodec_) audioPackets_.Put({TPacketKind::Flush, nullptr, serial, targetSec});
+    if (videoCodec_) videoPackets_.Put({TPacketKind::Flush, nullptr, serial});
+    if (subtitles_) subtitles_->Flush();
     serial_ = serial;
   }
   inputEnded_ = false;
@@ -271,7 +291,7 @@ void TPlaybackContext::PerformSeek() {
     seekPending_ = false;
   }
   seekDone_ = true;
-  wake_.notify_all();
+  Wake();
 }
 
 bool TPlaybackContext::QueuesFull() const {
@@ -287,7 +307,8 @@ void TPlaybackContext::DisplayLoop() {
   while (!abort_) {
     const double sleepSec = Refresh();
     std::unique_lock lock(wakeMutex_);
-    wake_.wait_for(lock, std::chrono::duration<double>(sleepSec), [this] { return abort_.load(); });
+    wake_.wait_for(lock, std::chrono::duration<double>(sleepSec), [this] { return wakeRequested_ || abort_; });
+    wakeRequested_ = false;
   }
   if (setup_.surface) setup_.surface->ClearPicture();
   ended_ = true;
@@ -296,6 +317,7 @@ void TPlaybackContext::DisplayLoop() {
 
 double TPlaybackContext::Refresh() {
   constexpr double kIdleSec = 0.005;
+  constexpr double kPausedWaitSec = 1.0;
   const double now = WallClockSec();
   if (paused_) {
     if (pauseStartedSec_ < 0) pauseStartedSec_ = now;
@@ -316,12 +338,17 @@ double TPlaybackContext::Refresh() {
     if (showOnce_ && seekDone_ && head) {
       showOnce_ = false;
       shownSerial_ = head->serial;
+      // Playing on from here times the next picture after this one, as
+      // if it had just been shown while playing.
+      lastPtsSec_ = head->ptsSec;
+      frameTimerSec_ = now;
+      pauseStartedSec_ = now;
       Show(*head, now);
       pictures_.Pop();
       ReportPosition();
       if (std::exchange(pauseReportPending_, false) && setup_.state) setup_.state(TPlayState::psPause);
     }
-    return 0.01;
+    return kPausedWaitSec;  // woken by a seek, a queued picture, resuming and stopping
   }
   if (!head) {
     if (!videoCodec_) ReportPosition();
@@ -354,25 +381,26 @@ double TPlaybackContext::Refresh() {
 }
 
 // The time a picture is due: one frame delay after the previous one,
-// doubled while the video leads the audio clock, nothing while it lags.
+// moved toward the audio clock by their difference.
 double TPlaybackContext::TargetOf(TPictureSlot& slot, double now) {
   if (slot.targetSec >= 0) return slot.targetSec;
-  double delay = slot.ptsSec - lastPtsSec_;
+  const double previousPts = lastPtsSec_;
+  double delay = slot.ptsSec - previousPts;
   if (std::isnan(delay) || delay <= 0 || delay >= kNoSyncBeyondSec)
     delay = lastDelaySec_;
   else
     lastDelaySec_ = delay;
   lastPtsSec_ = slot.ptsSec;
   const double audioClock = audio_ ? audio_->ClockSec() : kNoTime;
-  if (!std::isnan(audioClock) && shownPtsSec_ >= 0) {
-    const double diff = now + driftSec_ - audioClock;
-    const double threshold = std::max(delay, 0.01);
-    if (std::fabs(diff) < kNoSyncBeyondSec) {
-      if (diff <= -threshold)
-        delay = 0;
-      else if (diff >= threshold)
-        delay *= 2;
-    }
+  if (!std::isnan(audioClock) && !std::isnan(previousPts)) {
+    // The video clock as scheduled (the previous picture's time, moved on
+    // from when it is due), so a correction already made for a picture not
+    // yet shown is not made twice. The picture moves by the whole
+    // difference, at most one frame delay either way: a lag of a frame or
+    // more shows it at once, a lead of a frame or more doubles its delay.
+    const double diff = previousPts + (now - frameTimerSec_) - audioClock;
+    if (std::fabs(diff) < kNoSyncBeyondSec && std::fabs(diff) >= kInSyncSec)
+      delay = std::clamp(delay + diff, 0.0, 2 * delay);
   }
   frameTimerSec_ += delay;
   slot.targetSec = frameTimerSec_;

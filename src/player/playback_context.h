@@ -1,7 +1,7 @@
 #pragma once
 // One open file being played: the input and its decoders, the packet
-// queues, the read thread, the video decoding thread, the sound device and
-// the display thread that times pictures against the audio clock (the
+// queues, the read thread, the video decoding thread, the subtitle drawn
+// into the pictures, the sound device and the display thread that times pictures against the audio clock (the
 // master clock whenever an audio stream is open). Built on the caller's
 // thread by the constructor, which throws FFmpegException with the text the
 // player keeps as LastErrMsg; the destructor stops and joins every thread.
@@ -23,6 +23,7 @@ extern "C" {
 #include "player/packet_queue.h"
 #include "player/picture_queue.h"
 #include "player/player_types.h"
+#include "player/subtitle_track.h"
 #include "player/video_decoder.h"
 #include "player/video_surface.h"
 
@@ -97,6 +98,8 @@ class TPlaybackContext {
   void Show(const TPictureSlot& slot, double now);
   void ReportPosition();
   bool AtEnd();
+  // Any thread: the display looks at once what is to be done.
+  void Wake();
   std::int64_t ToUs(double sec) const;
 
   TPlaybackSetup setup_;
@@ -112,6 +115,7 @@ class TPlaybackContext {
   TPacketQueue videoPackets_;
   TPictureQueue pictures_;
   std::unique_ptr<TAudioOutput> audio_;
+  std::unique_ptr<TSubtitleTrack> subtitles_;  // with video only
   std::unique_ptr<TVideoDecoder> videoDecoder_;
 
   std::atomic<bool> abort_{false};
@@ -135,7 +139,7 @@ class TPlaybackContext {
   double lastPtsSec_ = -1;
   double lastDelaySec_ = 0;
   double pauseStartedSec_ = -1;  // while the display sees the playback paused
-  int shownSerial_ = -1;
+  std::atomic<int> shownSerial_{-1};  // the seek generation of the picture shown last
   bool pauseReportPending_ = false;  // a paused start reports psPause with its first picture
   std::atomic<bool> endReported_{false};
   mutable std::mutex shownMutex_;
@@ -144,6 +148,7 @@ class TPlaybackContext {
   double driftSec_ = 0;  // shown picture's time minus the wall clock when it was shown
   std::mutex wakeMutex_;
   std::condition_variable wake_;
+  bool wakeRequested_ = false;  // under wakeMutex_
 
   std::thread readThread_;
   std::thread displayThread_;

@@ -5,11 +5,12 @@
 namespace kx {
 
 TVideoDecoder::TVideoDecoder(AVCodecContext& decoder, AVStream& stream, TPacketQueue& packets,
-                             TPictureQueue& pictures, Hook hook, Queued queued)
+                             TPictureQueue& pictures, TSubtitleTrack* subtitles, Hook hook, Queued queued)
     : decoder_(decoder),
       stream_(stream),
       packets_(packets),
       pictures_(pictures),
+      subtitles_(subtitles),
       hook_(std::move(hook)),
       queued_(std::move(queued)),
       thread_([this] { Run(); }) {}
@@ -56,6 +57,7 @@ bool TVideoDecoder::ReceivePictures(int serial) {
     const AVRational sar = av_guess_sample_aspect_ratio(nullptr, &stream_, frame_.get());
     slot->aspect = (sar.num > 0 ? av_q2d(sar) : 1.0) * frame_->width / frame_->height;
     slot->serial = serial;
+    if (subtitles_) subtitles_->BurnInto(*frame_, slot->ptsSec);
     const bool converted = converter_.ToBitmap(*frame_, slot->picture);
     av_frame_unref(frame_.get());
     if (!converted) continue;

@@ -1,6 +1,7 @@
 #pragma once
 // The video decoding thread: packets from the video queue become 24-bit
-// pictures in the picture queue, each handed to the hook first.
+// pictures in the picture queue, with their subtitle drawn in and then
+// handed to the hook.
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -13,6 +14,7 @@ extern "C" {
 #include "engine/bgr_converter.h"
 #include "player/packet_queue.h"
 #include "player/picture_queue.h"
+#include "player/subtitle_track.h"
 
 namespace kx {
 
@@ -23,9 +25,10 @@ class TVideoDecoder {
   // Video decoding thread, after each queued picture.
   using Queued = std::function<void(int serial)>;
 
-  // Starts the thread. Everything passed in must outlive this object.
-  TVideoDecoder(AVCodecContext& decoder, AVStream& stream, TPacketQueue& packets, TPictureQueue& pictures, Hook hook,
-                Queued queued);
+  // Starts the thread. Everything passed in must outlive this object;
+  // `subtitles` may be null.
+  TVideoDecoder(AVCodecContext& decoder, AVStream& stream, TPacketQueue& packets, TPictureQueue& pictures,
+                TSubtitleTrack* subtitles, Hook hook, Queued queued);
   // Aborts nothing itself: abort both queues first, then this joins.
   ~TVideoDecoder();
   TVideoDecoder(const TVideoDecoder&) = delete;
@@ -43,6 +46,7 @@ class TVideoDecoder {
   AVStream& stream_;
   TPacketQueue& packets_;
   TPictureQueue& pictures_;
+  TSubtitleTrack* const subtitles_;
   const Hook hook_;
   const Queued queued_;
   FramePtr frame_ = NewFrame();

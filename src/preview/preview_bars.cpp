@@ -1,5 +1,6 @@
 #include "preview/preview_bars.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "controls/track_bar2.h"
@@ -34,6 +35,27 @@ void DrawThumb(const TTrackBar2& bar, QPainter& canvas, int x, int y) {
 
 }  // namespace
 
+namespace {
+// Moves the bar with left-button drags.
+class DragFollower : public QObject {
+ public:
+  DragFollower(TTrackBar2* bar, PreviewBarKind kind) : QObject(bar), bar_(bar), kind_(kind) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseMove || !bar_->isEnabled()) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!(mouse->buttons() & Qt::LeftButton)) return false;
+    bar_->SetPositionL(PreviewBarDragPosition(*bar_, kind_, mouse->position().toPoint().x()));
+    return true;
+  }
+
+ private:
+  TTrackBar2* bar_;
+  PreviewBarKind kind_;
+};
+}  // namespace
+
 void SkinPreviewBar(TTrackBar2* bar, PreviewBarKind kind) {
   bar->SetTrackStyle(TTrackStyle::trUserDrawn);
   bar->SetThumbStyle(TThumbStyle::tsUserDrawn);
@@ -44,6 +66,7 @@ void SkinPreviewBar(TTrackBar2* bar, PreviewBarKind kind) {
   QObject::connect(bar, &TTrackBar2::OnDrawTrack, bar, [bar](QPainter* canvas) { DrawTrack(*bar, *canvas); });
   QObject::connect(bar, &TTrackBar2::OnDrawThumb, bar,
                    [bar](QPainter* canvas, int x, int y) { DrawThumb(*bar, *canvas, x, y); });
+  bar->installEventFilter(new DragFollower(bar, kind));
 }
 
 int PreviewBarDragPosition(const TTrackBar2& bar, PreviewBarKind kind, int x) {

@@ -8,7 +8,9 @@ class TTrackBar2;
 
 enum class PreviewBarKind { Position, Volume };
 
-// Sets the bar's styles and draws its track and thumb from now on.
+// Sets the bar's styles and draws its track and thumb from now on; a
+// left-button drag moves it to PreviewBarDragPosition wherever the press
+// was, not only a drag that grabbed the thumb.
 void SkinPreviewBar(TTrackBar2* bar, PreviewBarKind kind);
 
 // The position the left-button drag at `x` asks for: the bar's pixels less

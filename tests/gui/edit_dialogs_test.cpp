@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/settings_store.h"
 #include "app/title_job.h"
 #include "app/title_row_texts.h"
 #include "app/ui/application.h"
@@ -259,6 +260,31 @@ TEST_F(CropDialogTest, CancelKeepsTheRecord) {
   EXPECT_EQ(rec.CropTop, 0);
   EXPECT_EQ(rec.Brightness, 200);
   EXPECT_EQ(rec.Zoom, "lbox");
+}
+
+// The volume and preview bars follow a left-button drag that starts off
+// the thumb: the bar's pixels less a margin (20 and 15) span the range.
+TEST_F(CropDialogTest, VolumeAndPreviewBarsFollowADragStartedOffTheThumb) {
+  TlvFilesRecord rec;
+  Open(rec);
+  auto* volume = Find<TTrackBar2>(dialog_.get(), "trcVolume");
+  ASSERT_EQ(volume->width(), 90);
+  auto* preview = Find<TTrackBar2>(dialog_.get(), "trcPreview");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isEnabled() && preview->Max() > 0; }, 10000));
+  const struct {
+    TTrackBar2* bar;
+    int margin;
+  } bars[] = {{volume, 20}, {preview, 15}};
+  for (const auto& [bar, margin] : bars) {
+    SCOPED_TRACE(bar->objectName().toStdString());
+    const int y = bar->height() / 2;
+    const int half = (bar->width() - margin) / 2;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, y));
+    QTest::mouseMove(bar, QPoint(half, y));
+    EXPECT_NEAR(bar->PositionL(), bar->Max() / 2, 2);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(half, y));
+  }
+  EXPECT_EQ(ReadInteger(settings_, "settings", "volume", -1), volume->PositionL());
 }
 
 TEST_F(CropDialogTest, OutputPictureFollowsBrightness) {

@@ -1,6 +1,6 @@
 // The main window's preview offscreen: Play on a selected title shows the
-// disc's pictures in pan1 and moves the position bar; Stop resets it; the
-// snapshot button saves the picture shown.
+// disc's pictures in pan1 and moves the position bar; Stop and the end of
+// the title reset it; the snapshot button saves the picture shown.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -64,9 +64,10 @@ class TitlePreviewTest : public ::testing::Test {
     SetDesktopOpener({});
     App().SetMessageBoxes(nullptr);
   }
-  void OpenSampleDisc() {
+  void OpenSampleDisc() { OpenDisc("sample"); }
+  void OpenDisc(const std::string& name) {
     for (QAction* item : Find<QMenu>("mniAddDVDDriver")->actions())
-      if (item->text().startsWith(QString::fromStdString(test::DiscImage("sample") + ":"))) item->trigger();
+      if (item->text().startsWith(QString::fromStdString(test::DiscImage(name) + ":"))) item->trigger();
   }
   // Plays the first title into its third second (bright enough to tell
   // from black), pauses it and presses the snapshot button with the folder
@@ -121,6 +122,48 @@ TEST_F(TitlePreviewTest, PlayShowsPicturesAndMovesTheBarStopResets) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return surface->CurrentImage().isNull(); }, 2000));
 }
 
+// At the end of a title, with or without sound, the preview goes back to
+// the stopped state with the title resting paused at its start; Play then
+// opens it again.
+class TitlePreviewEndTest : public TitlePreviewTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TitlePreviewEndTest, TheEndStopsThePreviewAtTheStartAndPlayOpensTheTitleAgain) {
+  window_.reset();  // one main window at a time
+  window_ = std::make_unique<TfrmMain>(std::vector<std::string>{test::DiscImage(GetParam())});
+  window_->show();
+  OpenDisc(GetParam());
+  auto* surface = Find<VideoSurface>("pan1");
+  auto* bar = Find<TTrackBar2>("trcPreview");
+  auto* play = Find<QAbstractButton>("imgbtnPlay");
+  const auto centre = [&] {
+    const QImage image = surface->CurrentImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+  };
+  play->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return centre().isValid(); }, 10000));
+  const QColor first = centre();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->PositionL() > bar->Max() / 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return play->isEnabled(); }, 8000)) << "the title never ended";
+  EXPECT_FALSE(Find<QAbstractButton>("imgbtnPause")->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>("imgbtnStop")->isEnabled());
+  EXPECT_FALSE(Find<QAbstractButton>("imgbtnSnap")->isEnabled());
+  EXPECT_FALSE(bar->isEnabled());
+  EXPECT_EQ(bar->PositionL(), 0);
+  EXPECT_EQ(Find<QLabel>("lblTime")->text(), "00:00:00");
+  EXPECT_EQ(Find<QLabel>("lblPTS")->text(), "00:00:00");
+  // The picture of the title's start, not its last one.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(centre().green() - first.green()) < 12; }, 3000));
+  QTest::qWait(300);
+  EXPECT_EQ(bar->PositionL(), 0) << "the rest at the start moved the bar";
+  EXPECT_EQ(Find<QLabel>("lblTime")->text(), "00:00:00");
+
+  play->click();
+  EXPECT_TRUE(Find<QAbstractButton>("imgbtnPause")->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->PositionL() > 0; }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, TitlePreviewEndTest, testing::Values("many_subs", "no_audio"));
+
 // Dragging with the left button down moves the volume bar to
 // x / (width - 20) of its range, wherever the press was, and stores it.
 TEST_F(TitlePreviewTest, VolumeBarFollowsTheDragAndStoresTheVolume) {
@@ -134,6 +177,18 @@ TEST_F(TitlePreviewTest, VolumeBarFollowsTheDragAndStoresTheVolume) {
     EXPECT_EQ(bar->PositionL(), volume) << x;
     EXPECT_EQ(ReadInteger(GlobalObject->SettingsIniName(), kSettingsSection, "volume", -1), volume) << x;
   }
+}
+
+// The mute button looks different muted and unmuted, and stores its state.
+TEST_F(TitlePreviewTest, MuteButtonShowsAndStoresItsState) {
+  auto* mute = Find<QAbstractButton>("imgbtnMute");
+  const QImage unmuted = mute->grab().toImage();
+  mute->click();
+  EXPECT_NE(mute->grab().toImage(), unmuted);
+  EXPECT_EQ(ReadInteger(GlobalObject->SettingsIniName(), kSettingsSection, "mute", -1), 1);
+  mute->click();
+  EXPECT_EQ(mute->grab().toImage(), unmuted);
+  EXPECT_EQ(ReadInteger(GlobalObject->SettingsIniName(), kSettingsSection, "mute", -1), 0);
 }
 
 TEST_F(TitlePreviewTest, SnapshotSavesTheShownPictureAtFullAndPanelSizeAndOpensTheFolder) {

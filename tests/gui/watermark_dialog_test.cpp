@@ -171,6 +171,27 @@ TEST_F(WatermarkDialogTest, AddedItemsArePlacedTimedAndStoredByOk) {
   EXPECT_EQ(image.EndSec, last);
 }
 
+// After the title has ended, with or without a sound device, it rests at
+// its start; Play plays it again.
+TEST_F(WatermarkDialogTest, PlayRestartsTheTitleAfterItsEnd) {
+  for (const char* driver : {"dummy", "no_such_driver"}) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    Open();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto* bar = Find<QSlider>("trcPreview");
+    auto* play = Find<QPushButton>("imgbtnPlay");
+    bar->setValue(bar->maximum() - 2);
+    emit bar->sliderReleased();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return play->isEnabled(); }, 8000)) << "the title never ended";
+    QTest::qWait(300);
+    play->click();
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() >= 1 && bar->value() < 5; }, 5000)) << bar->value();
+    dialog_.reset();
+  }
+}
+
 TEST_F(WatermarkDialogTest, StoredItemsReopenAndCancelWritesNothing) {
   TWmRec text;
   text.Text = "Night";

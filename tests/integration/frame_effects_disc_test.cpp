@@ -1,7 +1,7 @@
 // The frame effects as the encoder's hook on a test disc title: two tasks
-// of the same title, the first with brightness and a text watermark in
-// seconds 1 … 2, the second untouched as the reference. The encoder runs
-// on a worker thread; the test thread drains the main-thread calls.
+// of the same title, the first with brightness and a text watermark, the
+// second untouched as the reference. The encoder runs on a worker thread;
+// the test thread drains the main-thread calls.
 #include <chrono>
 
 #include "dvd_title_probe.h"
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 constexpr int kBoxLeft = 40, kBoxTop = 40, kBoxWidth = 240, kBoxHeight = 64;
 
-TlvFilesRecord Adjusted() {
+TlvFilesRecord Adjusted(int startSec, int endSec) {
   TlvFilesRecord rec;
   rec.Brightness = 384;  // levels times 1.5
   TWmRec text;
@@ -33,8 +33,8 @@ TlvFilesRecord Adjusted() {
   text.TextWidth = kBoxWidth;
   text.TextHeight = kBoxHeight;
   text.TextAlpha = 255;
-  text.StartSec = 1;
-  text.EndSec = 2;
+  text.StartSec = startSec;
+  text.EndSec = endSec;
   rec.WaterMarks.push_back(text);
   return rec;
 }
@@ -54,23 +54,29 @@ std::vector<FrameReads> Convert(const std::string& path, DecodedMedia& media) {
   return reads;
 }
 
-TEST(FrameEffectsDiscTest, BrightnessOnEveryFrameTextOnlyInItsSeconds) {
+// Converts `title` of `disc` twice, with the effects of `effectsRow` and
+// untouched, both from its TrimStart for `lengthUs`, into dir/task0.mp4 and
+// dir/task1.mp4, as the conversion start hands a trimmed title on.
+void ConvertWithAndWithout(const TlvFilesRecord& effectsRow, const std::string& disc, int title, std::int64_t lengthUs,
+                           const std::string& dir) {
   EnsureGuiApplication();
   LoadPlugIn();
   TFFEncoder encoder;
   ASSERT_TRUE(encoder.LoadAVLib(BuildDir() + "/LibAV")) << encoder.LastErrMsg();
-  const std::string dir = ScratchDir("frame_effects_disc");
-  std::vector<TlvFilesRecord> rows = {Adjusted(), TlvFilesRecord{}};
+  std::vector<TlvFilesRecord> rows = {effectsRow, TlvFilesRecord{}};
   std::vector<int> taskRows;
   for (int row = 0; row < 2; ++row) {
-    DVDPlugIn::SetDVDParam(Param(1, 0, 99, 0x80, 0));
-    const int task = encoder.AddTask("opendvd:" + DiscFolder("three_titles"));
+    DVDPlugIn::SetDVDParam(Param(title, 0, 99, 0x80, 0));
+    TInputOptions input;
+    InitInputOptions(input);
+    if (effectsRow.TrimStart > 0) input.StartTime = effectsRow.TrimStart;
+    const int task = encoder.AddTask("opendvd:" + DiscFolder(disc), &input);
     ASSERT_EQ(task, row) << encoder.LastErrMsg();
     TOutputOptions options;
     options.VideoCodec = "mpeg4";
     options.VideoBitrate = 6000000;
     options.AudioCodec = "aac";
-    options.RecordingTime = 4500000;
+    options.RecordingTime = lengthUs;
     options.CustomHook = NeedsFrameHook(rows[row]);
     ASSERT_TRUE(encoder.SetOutputFile(task, dir + "/task" + std::to_string(task) + ".mp4", &options))
         << encoder.LastErrMsg();
@@ -88,7 +94,12 @@ TEST(FrameEffectsDiscTest, BrightnessOnEveryFrameTextOnlyInItsSeconds) {
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   MainThreadQueue::Instance().WaitDraining([&] { return ended || std::chrono::steady_clock::now() > deadline; });
   ASSERT_TRUE(ended);
+}
 
+TEST(FrameEffectsDiscTest, BrightnessOnEveryFrameTextOnlyInItsSeconds) {
+  const std::string dir = ScratchDir("frame_effects_disc");
+  ConvertWithAndWithout(Adjusted(1, 2), "three_titles", 1, 4500000, dir);
+  if (HasFatalFailure()) return;
   DecodedMedia hooked, reference;
   const std::vector<FrameReads> hookedReads = Convert(dir + "/task0.mp4", hooked);
   const std::vector<FrameReads> referenceReads = Convert(dir + "/task1.mp4", reference);
@@ -116,6 +127,36 @@ TEST(FrameEffectsDiscTest, BrightnessOnEveryFrameTextOnlyInItsSeconds) {
     }
   }
   EXPECT_EQ(marked, 50);  // two seconds at 25 frames each
+}
+
+// Watermark seconds are the title's seconds, as the watermark dialog shows
+// them, whatever part of the title is converted: seconds 12 … 13 of a title
+// converted from 10 s are 2 … 4 s of the output.
+TEST(FrameEffectsDiscTest, WatermarkSecondsAreTitleSecondsInATrimmedTitle) {
+  const std::string dir = ScratchDir("frame_effects_trimmed");
+  TlvFilesRecord trimmed = Adjusted(12, 13);
+  trimmed.TrimStart = 10000000;
+  ConvertWithAndWithout(trimmed, "sample", 0, 5000000, dir);
+  if (HasFatalFailure()) return;
+  DecodedMedia hooked, reference;
+  const std::vector<FrameReads> hookedReads = Convert(dir + "/task0.mp4", hooked);
+  Convert(dir + "/task1.mp4", reference);
+  ASSERT_EQ(hooked.frames.size(), reference.frames.size());
+  ASSERT_GE(hooked.frames.size(), 120u);
+  double firstMarked = 99, lastMarked = -1;
+  for (size_t i = 0; i < hooked.frames.size(); ++i) {
+    const int second = reference.frames[i].mark.second;
+    const bool marked = hookedReads[i].background.g > 240;
+    SCOPED_TRACE("frame at " + std::to_string(hooked.frames[i].seconds) + " s of title second " +
+                 std::to_string(second));
+    EXPECT_EQ(marked, second == 12 || second == 13);
+    if (marked) {
+      firstMarked = std::min(firstMarked, hooked.frames[i].seconds);
+      lastMarked = std::max(lastMarked, hooked.frames[i].seconds);
+    }
+  }
+  EXPECT_NEAR(firstMarked, 2.0, 0.05);
+  EXPECT_NEAR(lastMarked, 3.96, 0.05);
 }
 
 }  // namespace

@@ -1,10 +1,18 @@
 // The player on test disc titles through "opendvd:": what is shown at which
-// position, pause, seek, end of title, failures and threads left behind.
+// position, subtitles, pause, seek, end of title with and without sound,
+// failures and threads left behind.
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "dvd_title_probe.h"
@@ -17,7 +25,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kSecond = 1000000;
 
-// Remembers the mark of the last picture shown and how many were shown.
+// Pixels of a test-disc picture far from its solid colour: what a subtitle draws.
+int DrawnPixels(const TBitmap& picture) {
+  const std::uint8_t* centre = &picture.Pixels[(picture.Height / 2) * picture.Stride + picture.Width / 2 * 3];
+  int drawn = 0;
+  for (int y = 0; y < picture.Height; ++y) {
+    const std::uint8_t* row = &picture.Pixels[y * picture.Stride];
+    for (int x = 0; x < picture.Width * 3; x += 3)
+      drawn += std::abs(row[x] - centre[0]) > 40 || std::abs(row[x + 1] - centre[1]) > 40 ||
+               std::abs(row[x + 2] - centre[2]) > 40;
+  }
+  return drawn;
+}
+
+// Remembers the mark of the last picture shown, when it was shown, how many
+// pixels a subtitle drew on it and how many pictures were shown.
 class MarkSurface : public TVideoSurface {
  public:
   void ShowPicture(const TBitmap& picture, double) override {
@@ -29,8 +51,12 @@ class MarkSurface : public TVideoSurface {
     frame->linesize[0] = picture.Stride;
     const FrameMark mark = MarkOfFrame(frame);
     av_frame_free(&frame);
+    const int drawn = DrawnPixels(picture);
     std::lock_guard lock(mutex_);
+    lastAt_ = Clock::now();
+    if (mark.second != last_.second) firstShown_.emplace(mark.second, lastAt_);
     last_ = mark;
+    lastDrawn_ = drawn;
     ++shown_;
   }
   void ClearPicture() override {}
@@ -39,15 +65,96 @@ class MarkSurface : public TVideoSurface {
     std::lock_guard lock(mutex_);
     return last_;
   }
+  int LastDrawn() const {
+    std::lock_guard lock(mutex_);
+    return lastDrawn_;
+  }
+  Clock::time_point LastAt() const {
+    std::lock_guard lock(mutex_);
+    return lastAt_;
+  }
   int Shown() const {
     std::lock_guard lock(mutex_);
     return shown_;
+  }
+  // When each second's mark was first shown.
+  std::map<int, Clock::time_point> FirstShown() const {
+    std::lock_guard lock(mutex_);
+    return firstShown_;
   }
 
  private:
   mutable std::mutex mutex_;
   FrameMark last_;
+  int lastDrawn_ = 0;
+  Clock::time_point lastAt_;
+  std::map<int, Clock::time_point> firstShown_;
   int shown_ = 0;
+};
+
+// The "speakers": SDL's disk audio driver writes what it plays into a pipe,
+// one device buffer at a time, when that buffer starts to play. Each read
+// is stamped with its arrival, so every sample has the time it was heard.
+class SpeakerPipe {
+ public:
+  static constexpr int kRate = 48000, kChannels = 2;
+
+  explicit SpeakerPipe(const std::string& path) : path_(path) {
+    unlink(path.c_str());
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~SpeakerPipe() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (reader_.joinable()) reader_.join();
+    unlink(path_.c_str());
+  }
+
+  // When each tone burst started to sound, in order.
+  std::vector<Clock::time_point> Onsets() const {
+    std::vector<Clock::time_point> onsets;
+    int quiet = 0;
+    for (const Chunk& chunk : chunks_)
+      for (std::size_t i = 0; i < chunk.left.size(); ++i) {
+        if (std::abs(chunk.left[i]) < 2000) {
+          ++quiet;
+          continue;
+        }
+        if (quiet > kRate / 2) {
+          const auto offset = std::chrono::duration<double>(static_cast<double>(i) / kRate);
+          onsets.push_back(chunk.arrived + std::chrono::duration_cast<Clock::duration>(offset));
+        }
+        quiet = 0;
+      }
+    return onsets;
+  }
+
+ private:
+  struct Chunk {
+    Clock::time_point arrived;
+    std::vector<std::int16_t> left;
+  };
+  void Read() {
+    const int fd = open(path_.c_str(), O_RDONLY);  // waits for the device to open
+    if (fd < 0) return;
+    // Room for one device buffer only: the device waits until it is taken,
+    // so arrival is when it is played.
+    fcntl(fd, F_SETPIPE_SZ, 4096);
+    std::vector<std::int16_t> buffer(1 << 15);
+    ssize_t got;
+    while ((got = read(fd, buffer.data(), buffer.size() * 2)) > 0) {
+      Chunk chunk{Clock::now(), {}};
+      for (ssize_t i = 0; i + 1 < got / 2; i += kChannels) chunk.left.push_back(buffer[i]);
+      chunks_.push_back(std::move(chunk));
+    }
+    close(fd);
+  }
+
+  std::string path_;
+  std::vector<Chunk> chunks_;  // reader thread until it is joined
+  std::thread reader_;
 };
 
 int ThreadCount() {
@@ -82,9 +189,10 @@ class PlayerTest : public testing::Test {
   }
   void TearDown() override { player_.Stop(true); }
 
-  // Title 1 of the sample disc: 30 s, second n shows mark n.
-  bool OpenSample(bool paused = false) {
-    DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 32));
+  // Title 1 of the sample disc: 30 s, second n shows mark n; its English
+  // subtitle (id 32) shows at 1–4 s and 6–9 s.
+  bool OpenSample(bool paused = false, int subtitleId = 32) {
+    DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, subtitleId));
     return player_.Open("opendvd:" + DiscFolder("sample"), &surface_, paused);
   }
   bool Saw(TPlayState state) const { return std::find(states_.begin(), states_.end(), state) != states_.end(); }
@@ -157,6 +265,152 @@ TEST_F(PlayerTest, TheEndOfTheTitleReportsEndAtTheDuration) {
   // Seeking back plays again.
   player_.Seek(0, 0, true);
   EXPECT_TRUE(WaitFor([&] { return position_ < 2 * kSecond; }, std::chrono::seconds(5)));
+}
+
+// The end comes whether or not anything takes sound: a title without an
+// audio stream, and a title with one on a machine without a sound device.
+struct EndCase {
+  const char* name;
+  const char* disc;
+  const char* audioDriver;
+};
+
+class PlayerEndTest : public PlayerTest, public testing::WithParamInterface<EndCase> {
+ protected:
+  void TearDown() override {
+    PlayerTest::TearDown();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+};
+
+TEST_P(PlayerEndTest, TheTitleEndsAtItsDuration) {
+  const EndCase& c = GetParam();
+  setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
+  std::int64_t duration = 0;
+  player_.OnFileOpen = [&](TFFPlayer*, std::int64_t d, int, int, int&, int&) { duration = d; };
+  DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 32));
+  ASSERT_TRUE(player_.Open("opendvd:" + DiscFolder(c.disc), &surface_, false)) << player_.LastErrMsg();
+  player_.Seek(duration - 2 * kSecond, 0, true);
+  ASSERT_TRUE(WaitFor([&] { return Saw(TPlayState::psEnd); }, std::chrono::seconds(8)));
+  EXPECT_NEAR(static_cast<double>(position_), static_cast<double>(duration), 0.5 * kSecond);
+  EXPECT_EQ(surface_.Last().second, std::llround(static_cast<double>(duration) / kSecond) - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, PlayerEndTest,
+                         testing::Values(EndCase{"no_audio_stream", "no_audio", "dummy"},
+                                         EndCase{"no_sound_device", "sample", "no_such_driver"}),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// Playing on after a paused start or a paused seek goes on from the picture
+// shown at once and at the title's own pace: no freeze for the length of
+// the jump, no race to catch up.
+TEST_F(PlayerTest, PlayingOnAfterAPausedStartOrSeekKeepsThePace) {
+  for (bool seek : {false, true}) {
+    SCOPED_TRACE(seek ? "paused seek" : "paused start");
+    states_.clear();
+    ASSERT_TRUE(OpenSample(!seek));
+    if (seek) {
+      ASSERT_TRUE(WaitFor([&] { return position_ >= kSecond; }, std::chrono::seconds(10)));
+      player_.Pause();
+      player_.Seek(12 * kSecond, 0, true);
+    }
+    ASSERT_TRUE(WaitFor([&] { return player_.Paused() && surface_.Shown() > 0; }, std::chrono::seconds(10)));
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_NEAR(surface_.Last().second, seek ? 12 : 0, 1);
+    const double from = static_cast<double>(position_) / kSecond;
+    const int shown = surface_.Shown();
+    const auto resumed = Clock::now();
+    player_.Resume();
+    ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > shown; }, std::chrono::seconds(2)));
+    EXPECT_LT(surface_.LastAt() - resumed, std::chrono::milliseconds(100));
+    Pump(std::chrono::milliseconds(2500));
+    EXPECT_NEAR(static_cast<double>(position_) / kSecond, from + 2.5, 0.3);
+    EXPECT_NEAR(surface_.Last().second, from + 2.5, 1);
+    player_.Stop(true);
+  }
+}
+
+// The chosen subtitle is drawn into the pictures of its seconds, as the
+// conversion burns it; "Default" (id 0) draws none.
+TEST_F(PlayerTest, TheChosenSubtitleShowsInItsSecondsOnly) {
+  for (int subtitleId : {32, 0}) {
+    SCOPED_TRACE(subtitleId);
+    ASSERT_TRUE(OpenSample(false, subtitleId));
+    ASSERT_TRUE(WaitFor([&] { return surface_.Last().second == 3; }, std::chrono::seconds(8)));
+    Pump(std::chrono::milliseconds(200));
+    if (subtitleId != 0)
+      EXPECT_GT(surface_.LastDrawn(), 500);
+    else
+      EXPECT_EQ(surface_.LastDrawn(), 0);
+    // What a snapshot takes is what is shown.
+    player_.Pause();
+    Pump(std::chrono::milliseconds(100));
+    TBitmap current;
+    player_.CurrentFrame(current);
+    EXPECT_EQ(DrawnPixels(current), surface_.LastDrawn());
+    // The cue ends with its fourth second.
+    player_.Resume();
+    ASSERT_TRUE(WaitFor([&] { return surface_.Last().second == 4; }, std::chrono::seconds(5)));
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(surface_.LastDrawn(), 0);
+    player_.Stop(true);
+  }
+}
+
+// A/V sync where it is heard: on the sync disc each second starts with a
+// new picture mark and a tone burst; the picture comes within 40 ms of the
+// sound, both at the start and after a seek.
+TEST_F(PlayerTest, PictureAndSoundMarksMeetAtTheSpeakers) {
+  std::vector<double> offsetsMs;
+  {
+    SpeakerPipe speakers(ScratchDir("player_sync") + "/speakers");
+    DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 0));
+    ASSERT_TRUE(player_.Open("opendvd:" + DiscFolder("sync"), &surface_, false)) << player_.LastErrMsg();
+    ASSERT_TRUE(WaitFor([&] { return surface_.Last().second == 4; }, std::chrono::seconds(8)));
+    player_.Pause();
+    player_.Seek(5 * kSecond, 0, true);
+    player_.Resume();
+    ASSERT_TRUE(WaitFor([&] { return Saw(TPlayState::psEnd); }, std::chrono::seconds(8)));
+    player_.Stop(true);
+    const std::map<int, Clock::time_point> pictures = surface_.FirstShown();
+    for (const Clock::time_point heard : speakers.Onsets()) {
+      // The mark shown nearest to the burst.
+      double nearest = 1e9;
+      for (const auto& [second, shown] : pictures)
+        if (second > 0) {
+          const double ms = std::chrono::duration<double, std::milli>(shown - heard).count();
+          if (std::fabs(ms) < std::fabs(nearest)) nearest = ms;
+        }
+      offsetsMs.push_back(nearest);
+    }
+  }
+  ASSERT_GE(offsetsMs.size(), 6u);
+  // A machine stalled by other work may hold up a thread for one or two marks.
+  const auto inSync = std::count_if(offsetsMs.begin(), offsetsMs.end(), [](double ms) { return std::fabs(ms) < 40; });
+  std::string listed;
+  for (const double ms : offsetsMs) listed += std::to_string(std::lround(ms)) + " ";
+  RecordProperty("picture_after_sound_ms", listed);
+  std::printf("picture after sound, ms: %s\n", listed.c_str());
+  EXPECT_GE(inSync, static_cast<long>(offsetsMs.size()) - 2) << listed;
+}
+
+// What the hook draws is shown; a hook that fails halfway leaves the
+// picture as decoded, not half drawn.
+TEST_F(PlayerTest, APictureIsShownAsTheHookDrewItOrUntouchedWhenTheHookFails) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing hook" : "hook");
+    player_.OnHook = [fails](TFFPlayer*, TBitmap& picture, std::int64_t) {
+      std::fill(picture.Pixels.begin(), picture.Pixels.begin() + picture.Stride * 16, 0xFF);  // white top rows
+      if (fails) throw std::runtime_error("no more room");
+    };
+    player_.SetHook(true);
+    const int before = surface_.Shown();
+    ASSERT_TRUE(OpenSample(false, 0));
+    ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > before + 5; }, std::chrono::seconds(10)));
+    EXPECT_EQ(surface_.LastDrawn(), fails ? 0 : 720 * 16);
+    EXPECT_EQ(surface_.Last().title, 1);
+    player_.Stop(true);
+  }
 }
 
 TEST_F(PlayerTest, StopDeliversStopBeforeItReturns) {

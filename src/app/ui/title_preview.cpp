@@ -15,7 +15,6 @@
 #include "controls/picture_button.h"
 #include "controls/track_bar2.h"
 #include "dvd/dvd_plug_in.h"
-#include "preview/preview_bars.h"
 #include "preview/snapshot.h"
 #include "preview/video_surface_widget.h"
 
@@ -54,7 +53,6 @@ TTitlePreview::TTitlePreview(QWidget* panel, Host host) : QObject(panel), host_(
   connect(imgbtnSnap, &QAbstractButton::clicked, this, &TTitlePreview::imgbtnSnapClick);
   connect(trcVolume, &TTrackBar2::OnChange, this, [this] { trcVolumeChange(trcVolume->PositionL()); });
   trcPreview->installEventFilter(this);
-  trcVolume->installEventFilter(this);
 
   FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t duration, int width, int height, int& screenWidth,
                                int& screenHeight) { FFPlayerFileOpen(duration, width, height, screenWidth, screenHeight); };
@@ -200,6 +198,8 @@ void TTitlePreview::FFPlayerFileOpen(std::int64_t duration, int frameWidth, int 
 }
 
 void TTitlePreview::FFPlayerPosition(std::int64_t pts) {
+  // A title resting at its start after the end keeps the idle labels.
+  if (previewStopped_) return;
   lblTime->setText(QString::fromStdString(DurationText(std::llround(pts / 1000000.0))));
   // A title of unknown length leaves the bar where it is.
   if (seekDrag_ || previewDurationUs_ <= 0) return;
@@ -222,22 +222,14 @@ void TTitlePreview::trcPreviewReleased() {
 }
 
 bool TTitlePreview::eventFilter(QObject* watched, QEvent* event) {
-  auto* bar = qobject_cast<TTrackBar2*>(watched);
   const QEvent::Type type = event->type();
-  if (!bar || !bar->isEnabled() ||
-      (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+  if (watched != trcPreview || !trcPreview->isEnabled() ||
+      (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease))
     return false;
-  const auto* mouse = static_cast<QMouseEvent*>(event);
-  const bool position = bar == trcPreview;
+  if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
   if (type == QEvent::MouseButtonPress) {
-    if (position && mouse->button() == Qt::LeftButton) seekDrag_ = true;
-  } else if (type == QEvent::MouseMove) {
-    // The bar follows the pointer, not only a grabbed thumb.
-    if (!(mouse->buttons() & Qt::LeftButton)) return false;
-    bar->SetPositionL(PreviewBarDragPosition(*bar, position ? PreviewBarKind::Position : PreviewBarKind::Volume,
-                                             mouse->position().toPoint().x()));
-    return true;
-  } else if (position && mouse->button() == Qt::LeftButton && seekDrag_) {
+    seekDrag_ = true;
+  } else if (seekDrag_) {
     seekDrag_ = false;
     trcPreviewReleased();
   }
