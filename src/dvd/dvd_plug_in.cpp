@@ -18,6 +18,7 @@ struct Module {
   decltype(&DVDSetParam) setParam = nullptr;
   decltype(&DVDGetLibVersion) getLibVersion = nullptr;
   decltype(&DVDSetLogCallback) setLogCallback = nullptr;
+  decltype(&DVDDiscPresent) discPresent = nullptr;
   ReaderCalls readers{};
 };
 
@@ -33,7 +34,8 @@ bool BindAll() {
   ReaderCalls& r = g_module.readers;
   return Bind(g_module.enumTitle, "DVDEnumTitle") && Bind(g_module.getTitle, "DVDGetTitle") &&
          Bind(g_module.setParam, "DVDSetParam") && Bind(g_module.getLibVersion, "DVDGetLibVersion") &&
-         Bind(g_module.setLogCallback, "DVDSetLogCallback") && Bind(r.open, "DVDReaderOpen") &&
+         Bind(g_module.setLogCallback, "DVDSetLogCallback") && Bind(g_module.discPresent, "DVDDiscPresent") &&
+         Bind(r.open, "DVDReaderOpen") &&
          Bind(r.read, "DVDReaderRead") && Bind(r.seek, "DVDReaderSeek") && Bind(r.size, "DVDReaderSize") &&
          Bind(r.palette, "DVDReaderPalette") && Bind(r.badSectors, "DVDReaderBadSectors") &&
          Bind(r.close, "DVDReaderClose");
@@ -73,6 +75,8 @@ bool LoadDVDLib(const std::string& folder) {
 bool IsDVDLibLoaded() { return g_module.loaded; }
 
 int EnumTitles(const std::string& drive) { return Loaded().enumTitle(drive.c_str()); }
+
+bool DiscPresent(const std::string& drive) { return Loaded().discPresent(drive.c_str()) != 0; }
 
 bool GetTitleInfo(int index, TDVDTitleInfo& info) {
   const Module& module = Loaded();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dvddec/disc_layout.h"
+#include "dvddec/disc_presence.h"
 #include "dvddec/dvddec_api.h"
 #include "dvddec/plugin_log.h"
 #include "dvddec/title_reader.h"
@@ -107,5 +108,7 @@ int64_t DVDReaderBadSectors(DVDReader* reader) { return reader ? reader->reader-
 void DVDReaderClose(DVDReader* reader) { delete reader; }
 
 void DVDSetLogCallback(DVDLogCallback callback) { kx::dvddec::SetLogCallback(callback); }
+
+int DVDDiscPresent(const char* drive) { return drive && kx::dvddec::DiscPresent(drive) ? 1 : 0; }
 
 }  // extern "C"

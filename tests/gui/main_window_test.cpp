@@ -9,11 +9,13 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/global_object.h"
@@ -37,6 +39,22 @@ namespace fs = std::filesystem;
 
 const auto* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new test::AppEnvironment<TApplication>);
 
+// Every caption and cell text fits its column: the list draws a text after
+// a margin of 3 pixels on each side, and after the check box in the first column.
+void ExpectNoTextCut(const TTitleList& list) {
+  QHeaderView* header = list.header();
+  const QFontMetrics font = list.fontMetrics();
+  for (int column = 0; column < list.columnCount(); ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+    const int used = column == colSource ? 2 + 12 + 5 + 3 : 2 * 3;
+    for (int row = 0; row < list.RowCount(); ++row) {
+      const QString text = list.Row(row)->text(column);
+      EXPECT_GE(list.columnWidth(column) - used, font.horizontalAdvance(text)) << text.toStdString();
+    }
+  }
+}
+
 QStringList Entries(const QComboBox* list) {
   QStringList entries;
   for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
@@ -54,7 +72,10 @@ class MainWindowTest : public ::testing::Test {
     setenv("HOME", (root_ + "/home").c_str(), 1);
     setenv("KESTRIX_CONFIG_DIR", (root_ + "/config").c_str(), 1);
     test::AppEnvironment<TApplication>::Instance().SetMessageBoxes(&messages_);
-    SetDesktopOpener([this](const QUrl& url) { opened_.push_back(url); });
+    SetDesktopOpener([this](const QUrl& url) {
+      opened_.push_back(url);
+      return true;
+    });
   }
   void TearDown() override {
     window_.reset();
@@ -119,12 +140,9 @@ TEST_F(MainWindowTest, DiscWithUnreadableTitleListsTheOthers) {
   ASSERT_EQ(list->RowCount(), 2);
   EXPECT_FALSE(list->isHeaderHidden());
   const char* captions[] = {"Source", "Duration", "Trim Length", "Frame Size", "Video Format", "Progress"};
-  const int widths[] = {120, 70, 70, 70, 85, 55};
   ASSERT_EQ(list->columnCount(), 6);
-  for (int column = 0; column < 6; ++column) {
-    EXPECT_EQ(list->headerItem()->text(column), captions[column]);
-    EXPECT_EQ(list->columnWidth(column), widths[column]);
-  }
+  for (int column = 0; column < 6; ++column) EXPECT_EQ(list->headerItem()->text(column), captions[column]);
+  ExpectNoTextCut(*list);
   const int titleIndexes[] = {0, 2};
   for (int row = 0; row < 2; ++row) {
     SCOPED_TRACE(row);
@@ -163,6 +181,8 @@ TEST_F(MainWindowTest, FailedOpeningsClearTheListAndSayWhy) {
   const Case cases[] = {
       {root_ + "/missing.iso", "Warning", "Can't find a DVD Disk!", MessageIcon::Warning},
       {empty, "Message", "No DVD title(s) found. Maybe not a valid DVD.", MessageIcon::Information},
+      // A device opens without a disc in it (as an empty optical drive does): its status tells.
+      {"/dev/null", "Warning", "Can't find a DVD Disk!", MessageIcon::Warning},
   };
   Show();
   for (const Case& c : cases) {
@@ -434,7 +454,98 @@ TEST_F(MainWindowTest, EditMenuOpensOnRightButton) {
   EXPECT_TRUE(seen);
   QStringList items;
   for (QAction* item : menu->actions()) items << item->text();
-  EXPECT_EQ(items, QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark"}));
+  EXPECT_EQ(items, QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "", "Select &all", "Select &none"}));
+}
+
+TEST_F(MainWindowTest, SelectAllAndNoneTickEveryTitle) {
+  Show();
+  window_->OpenDrive(test::DiscImage("three_titles"));
+  const auto ticks = [this] {
+    QList<bool> ticked;
+    for (int row = 0; row < List()->RowCount(); ++row) ticked << (List()->Row(row)->checkState(colSource) == Qt::Checked);
+    return ticked;
+  };
+  Find<QAction>("mniSelectNone")->trigger();
+  EXPECT_EQ(ticks(), QList<bool>({false, false, false}));
+  List()->Row(1)->setCheckState(colSource, Qt::Checked);
+  // Ctrl+A with the menu closed, the focus in the list.
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  List()->setFocus();
+  QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(ticks(), QList<bool>({true, true, true}));
+  Find<QAction>("mniSelectNone")->trigger();
+  Find<QAction>("mniSelectAll")->trigger();
+  EXPECT_EQ(ticks(), QList<bool>({true, true, true}));
+}
+
+TEST_F(MainWindowTest, ClearLeavesNoTitleToStepTo) {
+  Show();
+  window_->OpenDrive(test::DiscImage("three_titles"));
+  EXPECT_TRUE(Find<QWidget>("imgbtnNext")->isEnabled());
+  Press("btnClear");
+  EXPECT_FALSE(Find<QWidget>("imgbtnNext")->isEnabled());
+  EXPECT_FALSE(Find<QWidget>("imgbtnPre")->isEnabled());
+}
+
+TEST_F(MainWindowTest, OutputFolderFieldFollowsTheFallbackOfARun) {
+  Show();
+  // A folder below a plain file can never be made, not even by root.
+  const std::string blocked = root_ + "/file/out";
+  std::ofstream(root_ + "/file") << "x";
+  WriteString(GlobalObject->SettingsIniName(), "settings", "OutPutDir", blocked);
+  window_->findChild<TOutputFolderRow*>()->ShowFolder(blocked);
+  window_->OpenDrive(test::DiscImage("no_audio"));
+  Press("btnStart");
+
+  const std::string fallback = root_ + "/home/tarnwell";
+  ASSERT_FALSE(messages_.shown.empty());
+  EXPECT_EQ(messages_.shown[0].text,
+            "Cannot create output directory:" + blocked + ".It will create default directory " + fallback + "!");
+  EXPECT_EQ(Find<QLineEdit>("edDirectory")->text().toStdString(), fallback);
+  EXPECT_TRUE(fs::exists(fallback + "/DVD Title 1_(new).mp4"));
+  opened_.clear();
+  Press("btnOpen");
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(fallback)));
+}
+
+TEST_F(MainWindowTest, UnwritableSettingsFileStillGivesAUsableWindow) {
+  // The settings file's path is a folder: it reads as empty and no write can replace it.
+  fs::create_directories(root_ + "/config/kestrixzudeduzirevezuzidi.ini");
+  const std::string image = test::DiscImage("no_audio");
+  Show({image});
+
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text.rfind("The setting could not be saved.", 0), 0u) << messages_.shown[0].text;
+  EXPECT_EQ(Find<QLineEdit>("edDirectory")->text().toStdString(), root_ + "/home/tarnwell");
+  EXPECT_FALSE(Find<QLineEdit>("edt1")->text().isEmpty()) << "the profile picker shows the default profile";
+  OpenFromMenu(image);
+  EXPECT_EQ(List()->RowCount(), 1);
+}
+
+TEST_F(MainWindowTest, PlugInMessagesGoToTheDiagnosticLog) {
+  Show();
+  ::testing::internal::CaptureStderr();
+  window_->OpenDrive(test::DiscImage("second_unreadable"));
+  QCoreApplication::processEvents();
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(terminal.find("dvddec"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("libdvdread"), std::string::npos) << terminal;
+  const QString log = Find<QPlainTextEdit>("mmoLog")->toPlainText();
+  EXPECT_TRUE(log.contains("dvddec: title 2 skipped")) << log.toStdString();
+}
+
+TEST_F(MainWindowTest, PagesAndFoldersThatCannotBeOpenedAreTold) {
+  Show();
+  SetDesktopOpener([](const QUrl&) { return false; });
+  Press("btnOpen");
+  Find<QToolButton>("menubtnWebsite")->click();
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[0].caption, "Warning");
+  EXPECT_EQ(messages_.shown[0].text, "Can't open the folder " + root_ + "/home/tarnwell.");
+  EXPECT_EQ(messages_.shown[1].text, "Can't open the web page " + GlobalObject->ProductUrl() +
+                                         ". Please open it in your web browser.");
 }
 
 TEST_F(MainWindowTest, LeftPressOutsideThePickerClosesItsList) {

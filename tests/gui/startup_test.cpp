@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/application_title.h"
 #include "app/global_object.h"
 #include "app/settings_store.h"
 #include "app/sound_settings.h"
@@ -80,7 +81,9 @@ TEST_F(StartupTest, FirstStartStoresFallbackFolders) {
 
   const std::string appName = "Kestrix DVD to ZUNE Converter";
   EXPECT_EQ(window.windowTitle().toStdString(), appName);
-  EXPECT_EQ(QApplication::applicationDisplayName().toStdString(), appName);
+  EXPECT_EQ(ApplicationTitle(), appName);
+  // A display name of its own would be appended to every window and message box caption.
+  EXPECT_EQ(QApplication::applicationDisplayName(), QApplication::applicationName());
   EXPECT_EQ(GlobalObject->VersionText(), TGlobalObject::FileVersionText());
   EXPECT_EQ(window.findChild<QLabel*>("lblAppName")->text().toStdString(),
             appName + TGlobalObject::FileVersionText());
@@ -235,7 +238,7 @@ TEST_F(StartupTest, ExceptionHandlerShowsMessageWithFullStopAndIcon) {
   };
   test::ScriptedMessages boxes;
   App().SetMessageBoxes(&boxes);
-  QApplication::setApplicationDisplayName("Kestrix DVD Ripper");
+  SetApplicationTitle("Kestrix DVD Ripper");
   for (const Case& c : cases) {
     ThrowingObject target(c.raise);
     QEvent event(QEvent::User);

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/application_title.h"
 #include "app/exception_report.h"
 #include "app/program_folder.h"
 #include "app/ui/cover_window.h"
@@ -23,9 +24,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
-    ReportException(*boxes_, applicationDisplayName().toStdString(), error);
+    ReportException(*boxes_, ApplicationTitle(), error);
   } catch (...) {
-    ReportUnknownException(*boxes_, applicationDisplayName().toStdString());
+    ReportUnknownException(*boxes_, ApplicationTitle());
   }
   return false;
 }
@@ -48,7 +49,7 @@ int RunApplication(int argc, char** argv) {
   ApplySkin(app, ProgramFolder());
   TfrmCover cover(ProgramFolder());
   cover.ShowAtOnce();
-  TApplication::setApplicationDisplayName("Kestrix DVD Ripper");
+  SetApplicationTitle("Kestrix DVD Ripper");
   TfrmMain main(ExtraDrivesFrom(TApplication::arguments()));
   cover.WatchMainWindow(&main);
   main.show();

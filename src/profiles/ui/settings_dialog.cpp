@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/application_title.h"
 #include "app/message_boxes.h"
+#include "controls/dialog_keys.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/ui/parameter_item_delegate.h"
 #include "profiles/ui/profile_picker.h"
@@ -48,9 +50,14 @@ QComboBox* ParameterBox(const BoxInfo& info, QWidget* parent) {
     box->setCompleter(nullptr);  // a typed value stays as typed
   }
   box->setItemDelegate(new ParameterItemDelegate(box));
-  // Long items are cut in the field and shown whole in the list.
-  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  box->setMinimumContentsLength(4);
+  // A pick-only box shows its longest item whole; a typed value may be as
+  // long as it likes and scrolls in its field.
+  if (info.editable) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(4);
+  } else {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  }
   return box;
 }
 
@@ -120,6 +127,7 @@ TfrmSettings::TfrmSettings(std::string settingsIni, std::string formatIni, Messa
   layout->addLayout(formatRow);
   layout->addLayout(groups, 1);
   layout->addLayout(buttons);
+  MakeOkTheEnterKey(*this, *btnOk);
 }
 
 QWidget* TfrmSettings::CreateVideoGroup() {
@@ -254,7 +262,7 @@ void TfrmSettings::LeaveBox(Parameter parameter) {
 }
 
 void TfrmSettings::Warn(const std::string& text) {
-  messages_.Show(QApplication::applicationDisplayName().toStdString(), text, MessageIcon::Warning);
+  messages_.Show(ApplicationTitle(), text, MessageIcon::Warning);
 }
 
 void TfrmSettings::btnDefaultClick() {
