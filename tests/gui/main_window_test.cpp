@@ -510,20 +510,6 @@ TEST_F(MainWindowTest, OutputFolderFieldFollowsTheFallbackOfARun) {
   EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(fallback)));
 }
 
-TEST_F(MainWindowTest, UnwritableSettingsFileStillGivesAUsableWindow) {
-  // The settings file's path is a folder: it reads as empty and no write can replace it.
-  fs::create_directories(root_ + "/config/kestrixzudeduzirevezuzidi.ini");
-  const std::string image = test::DiscImage("no_audio");
-  Show({image});
-
-  ASSERT_EQ(messages_.shown.size(), 1u);
-  EXPECT_EQ(messages_.shown[0].text.rfind("The setting could not be saved.", 0), 0u) << messages_.shown[0].text;
-  EXPECT_EQ(Find<QLineEdit>("edDirectory")->text().toStdString(), root_ + "/home/tarnwell");
-  EXPECT_FALSE(Find<QLineEdit>("edt1")->text().isEmpty()) << "the profile picker shows the default profile";
-  OpenFromMenu(image);
-  EXPECT_EQ(List()->RowCount(), 1);
-}
-
 TEST_F(MainWindowTest, PlugInMessagesGoToTheDiagnosticLog) {
   Show();
   ::testing::internal::CaptureStderr();

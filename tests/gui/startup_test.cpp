@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -254,17 +255,24 @@ TEST_F(StartupTest, ExceptionHandlerShowsMessageWithFullStopAndIcon) {
   }
 }
 
-TEST_F(StartupTest, SettingsThatCannotBeWrittenAreReported) {
+TEST_F(StartupTest, SettingsThatCannotBeWrittenAreReportedOnceAndTheWindowIsComplete) {
   // The settings folder lies under a regular file, so no write can succeed.
   const std::string blocker = home_ + "/not-a-folder";
   std::ofstream(blocker) << "x";
   setenv("KESTRIX_CONFIG_DIR", (blocker + "/config").c_str(), 1);
   test::ScriptedMessages boxes;
   App().SetMessageBoxes(&boxes);
+  const std::string image = test::DiscImage("no_audio");
   {
-    TfrmMain window({});
+    TfrmMain window({image});
     window.show();
     EXPECT_TRUE(window.isVisible());
+    // What the window can read it shows all the same: folder, profile, drive menu.
+    EXPECT_EQ(window.findChild<QLineEdit*>("edDirectory")->text().toStdString(), Fallback());
+    EXPECT_FALSE(window.findChild<QLineEdit*>("edt1")->text().isEmpty());
+    QStringList drives;
+    for (QAction* item : window.findChild<QMenu*>("mniAddDVDDriver")->actions()) drives << item->text();
+    EXPECT_TRUE(drives.contains(QString::fromStdString(image + ":KX_NO_AUDIO"))) << drives.join(", ").toStdString();
   }
   App().SetMessageBoxes(nullptr);
   ASSERT_EQ(boxes.shown.size(), 1u);

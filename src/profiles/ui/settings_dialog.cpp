@@ -50,7 +50,7 @@ QComboBox* ParameterBox(const BoxInfo& info, QWidget* parent) {
     box->setCompleter(nullptr);  // a typed value stays as typed
   }
   box->setItemDelegate(new ParameterItemDelegate(box));
-  // A pick-only box shows its longest item whole; a typed value may be as
+  // A pick-only box is as wide as its longest item; a typed value may be as
   // long as it likes and scrolls in its field.
   if (info.editable) {
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -155,10 +155,14 @@ QWidget* TfrmSettings::CreateAudioGroup() {
 }
 
 void TfrmSettings::showEvent(QShowEvent* event) {
-  resize(kDialogSize);
-  if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - rect().center());
   picker_->Rebuild();
   LoadProfile(Zoom::Letterbox);
+  // Larger when the profile's items need it, so that none is cut: the lists
+  // have just told their groups their new widths, which reach this window's
+  // layout through the pending layout requests.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  resize(kDialogSize.expandedTo(minimumSizeHint()));
+  if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - rect().center());
   QDialog::showEvent(event);
 }
 
@@ -172,6 +176,9 @@ void TfrmSettings::LoadProfile(Zoom zoomWhenMissing) {
     for (const std::string& item : ParameterItems(formatIni_, code, parameter))
       box->addItem(QString::fromStdString(item));
     box->setMaxVisibleItems(std::max(1, box->count()));
+    // A combo box keeps the least width it first worked out; a pick-only list
+    // is told the width of its longest item.
+    if (!box->isEditable()) box->setMinimumWidth(box->sizeHint().width());
     const StoredChoice stored = ReadStoredChoice(settingsIni_, code, parameter);
     if (KeysOf(parameter).typedDefault && stored.index < 0)
       ShowText(box, QString::fromStdString(stored.text));
