@@ -40,7 +40,7 @@ void PopupFromButtons(QMenu* menu, QPoint topLeft, std::initializer_list<QWidget
 }
 
 void ForgetHover(QWidget* button) {
-  if (!button || !button->underMouse() || button->rect().contains(button->mapFromGlobal(QCursor::pos()))) return;
+  if (!button || button->rect().contains(button->mapFromGlobal(QCursor::pos()))) return;
   button->setAttribute(Qt::WA_UnderMouse, false);
   button->update();
 }

@@ -177,8 +177,8 @@ void TfrmSettings::LoadProfile(Zoom zoomWhenMissing) {
       box->addItem(QString::fromStdString(item));
     box->setMaxVisibleItems(std::max(1, box->count()));
     // A combo box keeps the least width it first worked out; a pick-only list
-    // is told the width of its longest item.
-    if (!box->isEditable()) box->setMinimumWidth(box->sizeHint().width());
+    // is told the width of its longest item, with room for the skin's padding.
+    if (!box->isEditable()) box->setMinimumWidth(box->sizeHint().width() + 2 * box->fontMetrics().averageCharWidth());
     const StoredChoice stored = ReadStoredChoice(settingsIni_, code, parameter);
     if (KeysOf(parameter).typedDefault && stored.index < 0)
       ShowText(box, QString::fromStdString(stored.text));
