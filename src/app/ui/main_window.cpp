@@ -20,12 +20,13 @@
 #include "app/exception_report.h"
 #include "app/folder_settings.h"
 #include "app/global_object.h"
-#include "app/program_folder.h"
 #include "app/settings_store.h"
+#include "base/program_folder.h"
 #include "app/title_row_texts.h"
 #include "app/ui/about_window.h"
 #include "app/ui/app_message_hook.h"
 #include "app/ui/application.h"
+#include "app/ui/disc_change_watcher.h"
 #include "app/ui/desktop_links.h"
 #include "app/ui/main_menus.h"
 #include "app/ui/output_folder_row.h"
@@ -301,8 +302,14 @@ void TfrmMain::FormShow() {
   picker_->Rebuild();
   streamChoice_->ClearChoice();
   dvdDrive_.clear();
-  menus_->FillDriveMenu(ScanDvdDrives(extraDrives_), [this](const std::string& drive) { OpenDrive(drive); });
+  FillDriveMenu();
+  // A disc inserted later is offered without a restart.
+  connect(new TDiscChangeWatcher(this), &TDiscChangeWatcher::DrivesChanged, this, &TfrmMain::FillDriveMenu);
   if (notSaved) ReportException(messages_, ApplicationTitle(), *notSaved);
+}
+
+void TfrmMain::FillDriveMenu() {
+  menus_->FillDriveMenu(ScanDvdDrives(extraDrives_), [this](const std::string& drive) { OpenDrive(drive); });
 }
 
 TlvFilesRecord* TfrmMain::SelectedRecord() const {

@@ -84,6 +84,7 @@ class TfrmProgress : public QDialog {
   TBitmap preview_;
   bool running_ = false;  // from the encoder's start to the run end
   std::vector<std::pair<int, std::string>> failures_;  // task index, engine's text
+  std::string shutDownRefusal_;  // why the power-off after the run did not start
 };
 
 }  // namespace kx
