@@ -26,6 +26,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "app/application_title.h"
 #include "app/settings_store.h"
 #include "controls/picture_button.h"
 #include "conversion/conversion_start.h"
@@ -265,11 +266,12 @@ TEST_F(ProgressRunTest, FailedTasksAreToldAfterTheRun) {
 
 TEST_F(ProgressRunTest, KeepsTheComputerAwakeWhileItRuns) {
   test::PrivateSystemBus::ClearRecord();
+  SetApplicationTitle("Kestrix DVD to ZUNE Converter");
   const StartedConversion started = Start({0}, 1'000'000);
   std::vector<std::string> whileRunning;
   Run(started, [&] { whileRunning = test::PrivateSystemBus::Record(); });
   ASSERT_FALSE(whileRunning.empty());
-  EXPECT_EQ(whileRunning.front(), "Inhibit sleep:idle|kx-test|Converting DVD titles|block");
+  EXPECT_EQ(whileRunning.front(), "Inhibit sleep:idle|Kestrix DVD to ZUNE Converter|Converting DVD titles|block");
   EXPECT_EQ(std::count(whileRunning.begin(), whileRunning.end(), "Released"), 0);
   // The lock goes with the run.
   std::vector<std::string> after;
