@@ -1,6 +1,7 @@
-// Enter confirms and Escape cancels every dialog of the main window, even
-// with the focus on a button that resets choices, opens something or adds an
-// item; Enter in the watermark dialog's text editor only ends the edit.
+// Every dialog of the main window fits a 1024 x 768 screen; Enter confirms
+// and Escape cancels it, even with the focus on a button that resets
+// choices, opens something or adds an item; Enter in the watermark dialog's
+// text editor only ends the edit.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -82,13 +83,14 @@ void PressOn(QDialog& dialog, const char* focused, Qt::Key key) {
   QTest::keyClick(button, key);
 }
 
-TEST_F(DialogKeysTest, EnterConfirmsAndEscapeCancelsEveryDialog) {
-  struct Case {
-    const char* dialog;
-    std::function<void()> open;
-    const char* focused;  // the button that used to take Enter
-  };
-  const Case cases[] = {
+struct DialogCase {
+  const char* dialog;
+  std::function<void()> open;
+  const char* focused;  // the button that used to take Enter
+};
+
+TEST_F(DialogKeysTest, EnterConfirmsAndEscapeCancelsEveryDialogAndEachFitsASmallScreen) {
+  const DialogCase cases[] = {
       {"Settings", [this] { Click("btnSettings"); }, "btnDefault"},
       {"Preference", [this] { Click("menubtnPreference"); }, "btnOpen"},
       {"Browse", [this] { Click("btnBrows"); }, "btnCancel"},
@@ -97,9 +99,14 @@ TEST_F(DialogKeysTest, EnterConfirmsAndEscapeCancelsEveryDialog) {
       {"Crop", [this] { Trigger("mniCrop"); }, "btnDefault"},
       {"Water Mark", [this] { Trigger("mniVideoEffect"); }, "btnAddText"},
   };
-  for (const Case& c : cases) {
+  for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.dialog);
-    EXPECT_EQ(Answer(c.open, [&c](QDialog& d) { PressOn(d, c.focused, Qt::Key_Return); }), QDialog::Accepted);
+    EXPECT_EQ(Answer(c.open,
+                     [&c](QDialog& d) {
+                       EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(QRect(QPoint(), d.size()))) << d.width() << "x" << d.height();
+                       PressOn(d, c.focused, Qt::Key_Return);
+                     }),
+              QDialog::Accepted);
     EXPECT_EQ(Answer(c.open, [&c](QDialog& d) { PressOn(d, c.focused, Qt::Key_Escape); }), QDialog::Rejected);
   }
   EXPECT_TRUE(opened_.empty()) << "Enter opened " << opened_.front().toString().toStdString();
