@@ -5,6 +5,7 @@
 #include "engine/codec_lock.h"
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/main_thread_queue.h"
 #include "engine/transcode_run.h"
 #include "engine/unicode_names.h"
 
@@ -41,7 +42,7 @@ void TCustomFFmpeg::Release() {
     run_.reset();
   }
   {
-    std::lock_guard lock(CodecLock());
+    const auto lock = LockDraining(CodecLock());
     for (auto& file : outputs_)
       for (auto& ost : file->streams) ost->encoder.reset();
   }
