@@ -2,7 +2,6 @@
 // conversions hold, and its exit status.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@ extern "C" {
 #include "profiles/output_options.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
+#include "support/cli_program.h"
 #include "support/decoded_media.h"
 #include "support/run_program.h"
 #include "support/test_env.h"
@@ -24,23 +24,9 @@ extern "C" {
 namespace kx {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The program with a settings folder and home of the test's own.
-class Cli {
+class Cli : public test::CliProgram {
  public:
-  explicit Cli(const std::string& name) : dir_(test::ScratchDir("cli_" + name)) {
-    fs::create_directories(dir_ + "/home");
-  }
-  test::ProgramResult Run(std::vector<std::string> args) const {
-    args.insert(args.begin(), test::BuildDir() + "/kestrix-cli");
-    return test::RunProgram(args, {"KESTRIX_CONFIG_DIR=" + dir_ + "/config", "HOME=" + dir_ + "/home"});
-  }
-  std::string SettingsIni() const { return dir_ + "/config/" + kSettingsIniFile; }
-  std::string Out() const { return dir_ + "/out"; }
-
- private:
-  std::string dir_;
+  explicit Cli(const std::string& name) : CliProgram("cli_" + name) {}
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -49,10 +35,14 @@ TEST(Cli, ListsTitlesAndProfiles) {
   const Cli cli("lists");
   const test::ProgramResult titles = cli.Run({"list", test::DiscImage("three_titles")});
   EXPECT_EQ(titles.exitCode, 0) << titles.output;
-  EXPECT_TRUE(Contains(titles.output, "DVD Title 1   0:00:20   720 x 576   MPEG-2   4 chapters\n")) << titles.output;
+  EXPECT_TRUE(Contains(titles.output, "DVD Title 1   0:00:20   720 x 576 4:3   MPEG-2   4 chapters\n"))
+      << titles.output;
   EXPECT_TRUE(Contains(titles.output, "DVD Title 3   0:00:08")) << titles.output;
   EXPECT_TRUE(Contains(titles.output, "    audio     192  German")) << titles.output;
   EXPECT_TRUE(Contains(titles.output, "    subtitle  33  French")) << titles.output;
+  const test::ProgramResult shapes = cli.Run({"list", test::DiscFolder("ntsc_interlaced")});
+  EXPECT_TRUE(Contains(shapes.output, "DVD Title 1   0:00:03   720 x 480 16:9   MPEG-2")) << shapes.output;
+  EXPECT_TRUE(Contains(shapes.output, "DVD Title 2   0:00:03   720 x 480 4:3   MPEG-2")) << shapes.output;
 
   const test::ProgramResult profiles = cli.Run({"profiles"});
   EXPECT_EQ(profiles.exitCode, 0) << profiles.output;
