@@ -1,6 +1,7 @@
 #include "app/disc_opening.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dvd/dvd_plug_in.h"
@@ -8,9 +9,12 @@
 namespace kx {
 namespace {
 
-// A drive without a disc refuses to be opened (ENOMEDIUM); an image or a
-// folder that is gone or unreadable refuses as well.
+// An image or a folder that is gone or unreadable refuses to be opened. A
+// drive opens without a disc in it, so a device answers by its status.
 bool CanRead(const std::string& drive) {
+  struct stat info {};
+  if (stat(drive.c_str(), &info) != 0) return false;
+  if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) return DVDPlugIn::DiscPresent(drive);
   const int fd = open(drive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   close(fd);

@@ -9,14 +9,9 @@
 
 namespace kx {
 
-const std::array<TitleColumnSpec, kTitleColumnCount> kTitleColumns{{
-    {"Source", 120},
-    {"Duration", 70},
-    {"Trim Length", 70},
-    {"Frame Size", 70},
-    {"Video Format", 85},
-    {"Progress", 55},
-}};
+const std::array<const char*, kTitleColumnCount> kTitleColumnCaptions{
+    "Source", "Duration", "Trim Length", "Frame Size", "Video Format", "Progress",
+};
 
 std::string DurationText(double seconds) {
   // NaN and negative durations come from damaged discs: both show 0:00:00.

@@ -10,11 +10,8 @@ namespace kx {
 // Columns of the title list in report view.
 enum TitleColumn { colSource, colDuration, colTrimLength, colFrameSize, colVideoFormat, colProgress, kTitleColumnCount };
 
-struct TitleColumnSpec {
-  const char* caption;
-  int widthPx;
-};
-extern const std::array<TitleColumnSpec, kTitleColumnCount> kTitleColumns;
+// Their captions; each column is as wide as its caption and texts need.
+extern const std::array<const char*, kTitleColumnCount> kTitleColumnCaptions;
 
 // Whole seconds as H:MM:SS, truncated; negative counts as 0 (5025.9 -> "1:23:45").
 std::string DurationText(double seconds);

@@ -1,5 +1,6 @@
 #include "controls/popup_menu.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <vector>
@@ -35,6 +36,13 @@ void PopupFromButtons(QMenu* menu, QPoint topLeft, std::initializer_list<QWidget
   menu->installEventFilter(&filter);
   menu->exec(topLeft);
   menu->removeEventFilter(&filter);
+  for (QWidget* opener : openers) ForgetHover(opener);
+}
+
+void ForgetHover(QWidget* button) {
+  if (!button || button->rect().contains(button->mapFromGlobal(QCursor::pos()))) return;
+  button->setAttribute(Qt::WA_UnderMouse, false);
+  button->update();
 }
 
 }  // namespace kx

@@ -15,4 +15,9 @@ namespace kx {
 // menu does not open again at once.
 void PopupFromButtons(QMenu* menu, QPoint topLeft, std::initializer_list<QWidget*> openers);
 
+// A menu or a modal window holds the pointer, so a button it was opened from
+// never learns that the pointer left it and keeps its hover look; this
+// drops that look unless the pointer is still over the button.
+void ForgetHover(QWidget* button);
+
 }  // namespace kx

@@ -21,6 +21,7 @@ struct Module {
   decltype(&DVDGetProblem) getProblem = nullptr;
   decltype(&DVDGetLibVersion) getLibVersion = nullptr;
   decltype(&DVDSetLogCallback) setLogCallback = nullptr;
+  decltype(&DVDDiscPresent) discPresent = nullptr;
   ReaderCalls readers{};
 };
 
@@ -37,7 +38,8 @@ bool BindAll() {
   return Bind(g_module.enumTitle, "DVDEnumTitle") && Bind(g_module.getTitle, "DVDGetTitle") &&
          Bind(g_module.setParam, "DVDSetParam") && Bind(g_module.getProblem, "DVDGetProblem") &&
          Bind(g_module.getLibVersion, "DVDGetLibVersion") &&
-         Bind(g_module.setLogCallback, "DVDSetLogCallback") && Bind(r.open, "DVDReaderOpen") &&
+         Bind(g_module.setLogCallback, "DVDSetLogCallback") && Bind(g_module.discPresent, "DVDDiscPresent") &&
+         Bind(r.open, "DVDReaderOpen") &&
          Bind(r.read, "DVDReaderRead") && Bind(r.seek, "DVDReaderSeek") && Bind(r.size, "DVDReaderSize") &&
          Bind(r.palette, "DVDReaderPalette") && Bind(r.badSectors, "DVDReaderBadSectors") &&
          Bind(r.chapters, "DVDReaderChapters") &&
@@ -81,6 +83,8 @@ std::string Problem(int index) {
   if (!text.empty()) module.getProblem(index, text.data(), static_cast<int>(text.size()) + 1);
   return text;
 }
+
+bool DiscPresent(const std::string& drive) { return Loaded().discPresent(drive.c_str()) != 0; }
 
 bool GetTitleInfo(int index, TDVDTitleInfo& info) {
   const Module& module = Loaded();

@@ -31,6 +31,8 @@ bool IsDVDLibLoaded();
 // Number of titles of the disc (device, ISO image or VIDEO_TS folder); < 1
 // when it is no readable DVD.
 int EnumTitles(const std::string& drive);
+// Whether `drive` holds a medium; an optical drive answers by its status.
+bool DiscPresent(const std::string& drive);
 // Zero-fills `info`, then asks the plug-in for title `index` of the disc last
 // enumerated. The counts in a filled record are within their arrays.
 bool GetTitleInfo(int index, TDVDTitleInfo& info);

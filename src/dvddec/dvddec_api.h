@@ -158,6 +158,10 @@ DVDDEC_EXPORT int DVDReaderChapters(DVDReader* reader, TDVDChapterMark* marks, i
 DVDDEC_EXPORT void DVDReaderClose(DVDReader* reader);
 // Where the plug-in's messages go (standard error when null). Process-wide.
 DVDDEC_EXPORT void DVDSetLogCallback(DVDLogCallback callback);
+// 1 when `drive` holds a medium: an optical drive with its disc in (by the
+// drive's status, as an empty drive opens all the same), an image file, a
+// folder with VIDEO_TS; 0 otherwise.
+DVDDEC_EXPORT int DVDDiscPresent(const char* drive);
 
 #ifdef __cplusplus
 }

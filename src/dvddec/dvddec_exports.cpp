@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "dvddec/disc_layout.h"
-#include "dvddec/ifo_check.h"
+#include "dvddec/disc_presence.h"
 #include "dvddec/dvddec_api.h"
+#include "dvddec/ifo_check.h"
 #include "dvddec/plugin_log.h"
 #include "dvddec/title_reader.h"
 
@@ -141,5 +142,7 @@ int DVDReaderChapters(DVDReader* reader, TDVDChapterMark* marks, int capacity) {
 void DVDReaderClose(DVDReader* reader) { delete reader; }
 
 void DVDSetLogCallback(DVDLogCallback callback) { kx::dvddec::SetLogCallback(callback); }
+
+int DVDDiscPresent(const char* drive) { return drive && kx::dvddec::DiscPresent(drive) ? 1 : 0; }
 
 }  // extern "C"

@@ -21,6 +21,7 @@
 #include "app/sound_settings.h"
 #include "app/title_job.h"
 #include "app/title_row_texts.h"
+#include "controls/dialog_keys.h"
 #include "controls/picture_button.h"
 #include "controls/rect_tracker.h"
 #include "controls/track_bar2.h"
@@ -180,6 +181,7 @@ TfrmCrop::TfrmCrop(std::string settingsIni, QWidget* parent) : QDialog(parent), 
   layout->addLayout(playRow);
   layout->addWidget(pages);
   layout->addLayout(buttons);
+  MakeOkTheEnterKey(*this, *btnOk);
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);

@@ -11,6 +11,7 @@
 #include "app/message_boxes.h"
 #include "app/sound_settings.h"
 #include "app/title_job.h"
+#include "controls/dialog_keys.h"
 #include "controls/picture_button.h"
 #include "controls/track_bar2.h"
 #include "edit/dialog_transport.h"
@@ -92,7 +93,7 @@ TfrmTrim::TfrmTrim(MessageBoxes& messages, std::string settingsIni, QWidget* par
   layout->addWidget(trcPosition);
   layout->addLayout(rangeRow);
 
-  btnOk->setDefault(true);
+  MakeOkTheEnterKey(*this, *btnOk);
   connect(btnDefault, &QPushButton::clicked, this, &TfrmTrim::btnDefaultClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmTrim::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/title_row_texts.h"
+#include "controls/dialog_keys.h"
 #include "controls/colour_box.h"
 #include "controls/layer_view.h"
 #include "controls/track_bar2.h"
@@ -67,6 +68,7 @@ TfrmWaterMark::TfrmWaterMark(TlvFilesRecord& rec, std::string drive, std::string
         .toStdString();
   };
   CreateControls();
+  MakeOkTheEnterKey(*this, *btnOk);
   ConnectControls();
   LoadItems();
 }
@@ -77,7 +79,8 @@ void TfrmWaterMark::CreateControls() {
   auto* heading = new QLabel("Watermark");
   heading->setStyleSheet("font-size: 16px; font-weight: bold;");
   ImgView = Named(new TLayerView, "ImgView");
-  ImgView->setMinimumSize(592, 427);
+  // Small enough for the dialog to fit a 1024 x 768 screen; it grows with the dialog.
+  ImgView->setMinimumSize(512, 369);
   if (rec_.TitleInfo.Width > 0 && rec_.TitleInfo.Height > 0) {
     QImage black(rec_.TitleInfo.Width, rec_.TitleInfo.Height, QImage::Format_RGB32);
     black.fill(Qt::black);
@@ -87,7 +90,7 @@ void TfrmWaterMark::CreateControls() {
   lsbox->setStyleSheet(
       "QListWidget::item { height: 24px; background: #f6f6f8; }"
       "QListWidget::item:selected { background: #b9cbec; border: 1px solid #7a9fda; color: black; }");
-  edt1 = Named(new QLineEdit(lsbox->viewport()), "edt1");
+  edt1 = Named(new TEnterEndsEdit(lsbox->viewport()), "edt1");
   edt1->hide();
   btnAddText = Named(new QPushButton("Add Text"), "btnAddText");
   btnAddImage = Named(new QPushButton("Add Image"), "btnAddImage");
@@ -96,12 +99,19 @@ void TfrmWaterMark::CreateControls() {
   btnDown = Named(new QPushButton("Down"), "btnDown");
   btnOk = Named(new QPushButton("Ok"), "btnOk");
   btnCancel = Named(new QPushButton("Cancel"), "btnCancel");
-  btnOk->setDefault(true);
 
+  // Up and Down beside the list, so that every button keeps its whole caption.
+  auto* order = new QVBoxLayout;
+  order->addWidget(btnUp);
+  order->addWidget(btnDown);
+  order->addStretch();
+  auto* list = new QHBoxLayout;
+  list->addWidget(lsbox, 1);
+  list->addLayout(order);
   auto* listButtons = new QHBoxLayout;
-  for (QPushButton* button : {btnAddText, btnAddImage, btnDelete, btnUp, btnDown}) listButtons->addWidget(button);
+  for (QPushButton* button : {btnAddText, btnAddImage, btnDelete}) listButtons->addWidget(button);
   auto* right = new QVBoxLayout;
-  right->addWidget(lsbox, 1);
+  right->addLayout(list, 1);
   right->addLayout(listButtons);
   right->addWidget(CreateItemControls());
 
@@ -174,6 +184,9 @@ QWidget* TfrmWaterMark::CreateItemControls() {
   text->setContentsMargins(0, 0, 0, 0);
   skFontCmb = Named(new QComboBox, "skFontCmb");
   skFontCmb->addItems(QFontDatabase::families());
+  // As wide as a usual family name, not as the longest one installed.
+  skFontCmb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  skFontCmb->setMinimumContentsLength(14);
   skFontSizeCmb = Named(new QComboBox, "skFontSizeCmb");
   for (int size = 7; size <= 70; ++size) skFontSizeCmb->addItem(QString::number(size));
   skFontSizeCmb->setCurrentIndex(kDefaultSizeEntry);

@@ -369,7 +369,7 @@ TEST_F(EditMenuTest, TrimAndCropFollowTheSelectionTrimOkFillsTheColumn) {
   });
   crop->trigger();
   EXPECT_EQ(list->Row(1)->Record.ViewCropLeft, 10);
-  EXPECT_EQ(list->Row(1)->Record.CropLeft, 16);  // 10 × 720 / 418 = 17.2 → 17 → 16
+  EXPECT_EQ(list->Row(1)->Record.CropLeft, 18);  // the 4:3 title's narrower preview: 10 view pixels → 18.x → 18
 
   window.btnClearClick();
   EXPECT_FALSE(trim->isEnabled());

@@ -9,12 +9,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/global_object.h"
@@ -44,6 +46,22 @@ const auto* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new test
 // sleep lock: here both are a stand-in.
 const auto* const kSystemBus = ::testing::AddGlobalTestEnvironment(new test::PrivateSystemBus);
 
+// Every caption and cell text fits its column: the list draws a text after
+// a margin of 3 pixels on each side, and after the check box in the first column.
+void ExpectNoTextCut(const TTitleList& list) {
+  QHeaderView* header = list.header();
+  const QFontMetrics font = list.fontMetrics();
+  for (int column = 0; column < list.columnCount(); ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+    const int used = column == colSource ? 2 + 12 + 5 + 3 : 2 * 3;
+    for (int row = 0; row < list.RowCount(); ++row) {
+      const QString text = list.Row(row)->text(column);
+      EXPECT_GE(list.columnWidth(column) - used, font.horizontalAdvance(text)) << text.toStdString();
+    }
+  }
+}
+
 QStringList Entries(const QComboBox* list) {
   QStringList entries;
   for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
@@ -61,7 +79,10 @@ class MainWindowTest : public ::testing::Test {
     setenv("HOME", (root_ + "/home").c_str(), 1);
     setenv("KESTRIX_CONFIG_DIR", (root_ + "/config").c_str(), 1);
     test::AppEnvironment<TApplication>::Instance().SetMessageBoxes(&messages_);
-    SetDesktopOpener([this](const QUrl& url) { opened_.push_back(url); });
+    SetDesktopOpener([this](const QUrl& url) {
+      opened_.push_back(url);
+      return true;
+    });
   }
   void TearDown() override {
     window_.reset();
@@ -130,12 +151,9 @@ TEST_F(MainWindowTest, DiscWithUnreadableTitleListsTheOthers) {
   ASSERT_EQ(list->RowCount(), 2);
   EXPECT_FALSE(list->isHeaderHidden());
   const char* captions[] = {"Source", "Duration", "Trim Length", "Frame Size", "Video Format", "Progress"};
-  const int widths[] = {120, 70, 70, 70, 85, 55};
   ASSERT_EQ(list->columnCount(), 6);
-  for (int column = 0; column < 6; ++column) {
-    EXPECT_EQ(list->headerItem()->text(column), captions[column]);
-    EXPECT_EQ(list->columnWidth(column), widths[column]);
-  }
+  for (int column = 0; column < 6; ++column) EXPECT_EQ(list->headerItem()->text(column), captions[column]);
+  ExpectNoTextCut(*list);
   const int titleIndexes[] = {0, 2};
   for (int row = 0; row < 2; ++row) {
     SCOPED_TRACE(row);
@@ -196,6 +214,8 @@ TEST_F(MainWindowTest, FailedOpeningsClearTheListAndSayWhy) {
       // A title table that crashes the disc library: the window lives on.
       {test::DamagedDisc("three_titles", test::IfoDamage::TruncatedVideoManager, "window_truncated_ifo"), "Message",
        noTitles + "crashed the IFO reader", MessageIcon::Information},
+      // A device opens without a disc in it (as an empty optical drive does): its status tells.
+      {"/dev/null", "Warning", "Can't find a DVD Disk!", MessageIcon::Warning},
   };
   Show();
   for (const Case& c : cases) {
@@ -468,7 +488,84 @@ TEST_F(MainWindowTest, EditMenuOpensOnRightButton) {
   EXPECT_TRUE(seen);
   QStringList items;
   for (QAction* item : menu->actions()) items << item->text();
-  EXPECT_EQ(items, QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark"}));
+  EXPECT_EQ(items, QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "", "Select &all", "Select &none"}));
+}
+
+TEST_F(MainWindowTest, SelectAllAndNoneTickEveryTitle) {
+  Show();
+  window_->OpenDrive(test::DiscImage("three_titles"));
+  const auto ticks = [this] {
+    QList<bool> ticked;
+    for (int row = 0; row < List()->RowCount(); ++row) ticked << (List()->Row(row)->checkState(colSource) == Qt::Checked);
+    return ticked;
+  };
+  Find<QAction>("mniSelectNone")->trigger();
+  EXPECT_EQ(ticks(), QList<bool>({false, false, false}));
+  List()->Row(1)->setCheckState(colSource, Qt::Checked);
+  // Ctrl+A with the menu closed, the focus in the list.
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  List()->setFocus();
+  QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(ticks(), QList<bool>({true, true, true}));
+  Find<QAction>("mniSelectNone")->trigger();
+  Find<QAction>("mniSelectAll")->trigger();
+  EXPECT_EQ(ticks(), QList<bool>({true, true, true}));
+}
+
+TEST_F(MainWindowTest, ClearLeavesNoTitleToStepTo) {
+  Show();
+  window_->OpenDrive(test::DiscImage("three_titles"));
+  EXPECT_TRUE(Find<QWidget>("imgbtnNext")->isEnabled());
+  Press("btnClear");
+  EXPECT_FALSE(Find<QWidget>("imgbtnNext")->isEnabled());
+  EXPECT_FALSE(Find<QWidget>("imgbtnPre")->isEnabled());
+}
+
+TEST_F(MainWindowTest, OutputFolderFieldFollowsTheFallbackOfARun) {
+  Show();
+  // A folder below a plain file can never be made, not even by root.
+  const std::string blocked = root_ + "/file/out";
+  std::ofstream(root_ + "/file") << "x";
+  WriteString(GlobalObject->SettingsIniName(), "settings", "OutPutDir", blocked);
+  window_->findChild<TOutputFolderRow*>()->ShowFolder(blocked);
+  window_->OpenDrive(test::DiscImage("no_audio"));
+  Press("btnStart");
+
+  const std::string fallback = root_ + "/home/tarnwell";
+  ASSERT_FALSE(messages_.shown.empty());
+  EXPECT_EQ(messages_.shown[0].text,
+            "Cannot create output directory:" + blocked + ".It will create default directory " + fallback + "!");
+  EXPECT_EQ(Find<QLineEdit>("edDirectory")->text().toStdString(), fallback);
+  EXPECT_TRUE(fs::exists(fallback + "/DVD Title 1_(new).mp4"));
+  opened_.clear();
+  Press("btnOpen");
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(fallback)));
+}
+
+TEST_F(MainWindowTest, PlugInMessagesGoToTheDiagnosticLog) {
+  Show();
+  ::testing::internal::CaptureStderr();
+  window_->OpenDrive(test::DiscImage("second_unreadable"));
+  QCoreApplication::processEvents();
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(terminal.find("dvddec"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("libdvdread"), std::string::npos) << terminal;
+  const QString log = Find<QPlainTextEdit>("mmoLog")->toPlainText();
+  EXPECT_TRUE(log.contains("dvddec: title 2 skipped")) << log.toStdString();
+}
+
+TEST_F(MainWindowTest, PagesAndFoldersThatCannotBeOpenedAreTold) {
+  Show();
+  SetDesktopOpener([](const QUrl&) { return false; });
+  Press("btnOpen");
+  Find<QToolButton>("menubtnWebsite")->click();
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[0].caption, "Warning");
+  EXPECT_EQ(messages_.shown[0].text, "Can't open the folder " + root_ + "/home/tarnwell.");
+  EXPECT_EQ(messages_.shown[1].text, "Can't open the web page " + GlobalObject->ProductUrl() +
+                                         ". Please open it in your web browser.");
 }
 
 TEST_F(MainWindowTest, LeftPressOutsideThePickerClosesItsList) {

@@ -53,7 +53,10 @@ class PreferenceTest : public ::testing::Test {
     setenv("HOME", (root_ + "/home").c_str(), 1);
     ini_ = root_ + "/settings.ini";
     fallback_ = root_ + "/home/tarnwell";
-    SetDesktopOpener([this](const QUrl& url) { opened_.push_back(url); });
+    SetDesktopOpener([this](const QUrl& url) {
+      opened_.push_back(url);
+      return true;
+    });
   }
   void TearDown() override {
     dialog_.reset();

@@ -26,6 +26,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "app/application_title.h"
 #include "app/settings_store.h"
 #include "controls/picture_button.h"
 #include "conversion/conversion_start.h"
@@ -266,12 +267,13 @@ TEST_F(ProgressRunTest, FailedTasksAreToldAfterTheRun) {
 // What the stand-in logind saw from this run's lock on: an earlier run's
 // release may still come in after the record was cleared.
 std::vector<std::string> FromTheLock(std::vector<std::string> record) {
-  const auto lock = std::find(record.begin(), record.end(), "Inhibit sleep:idle|kx-test|Converting DVD titles|block");
+  const auto lock = std::find(record.begin(), record.end(), "Inhibit sleep:idle|Kestrix DVD to ZUNE Converter|Converting DVD titles|block");
   return {lock, record.end()};
 }
 
 TEST_F(ProgressRunTest, KeepsTheComputerAwakeWhileItRuns) {
   test::PrivateSystemBus::ClearRecord();
+  SetApplicationTitle("Kestrix DVD to ZUNE Converter");
   const StartedConversion started = Start({0}, 1'000'000);
   std::vector<std::string> whileRunning;
   Run(started, [&] { whileRunning = FromTheLock(test::PrivateSystemBus::Record()); });

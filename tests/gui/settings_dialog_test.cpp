@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/application_title.h"
 #include "app/settings_store.h"
 #include "support/app_environment.h"
 #include "support/scripted_messages.h"
@@ -89,7 +90,10 @@ TEST_F(SettingsDialogTest, ShowsTheStoredChoicesOfTheCurrentProfile) {
   WriteInteger(settingsIni_, "formatInfo103", "iChannel", 7);  // no such item
   Show();
   EXPECT_EQ(dialog_->windowTitle(), "Settings");
-  EXPECT_EQ(dialog_->size(), QSize(475, 370));
+  EXPECT_EQ(dialog_->size(), QSize(475, 370).expandedTo(dialog_->minimumSizeHint()));
+  // The pick-only lists show their longest item whole ("stereo 2 channels").
+  for (const char* name : {"cmbFrameRate", "cmbVideoEncoder", "cmbZoom", "cmbAudioEncoder", "cmbChannel", "cmbVolume"})
+    EXPECT_GE(Box(name)->width(), Box(name)->sizeHint().width()) << name;
   EXPECT_EQ(dialog_->findChild<QLineEdit*>("edt1")->text(), kH264Name);
   EXPECT_EQ(Box("cmbVideoSize")->count(), 5);
   EXPECT_EQ(Text("cmbVideoSize"), "700x400");
@@ -156,6 +160,7 @@ TEST_F(SettingsDialogTest, RefusedKeysLeaveTheTextAsItWas) {
 }
 
 TEST_F(SettingsDialogTest, LeavingABoxChecksTheTypedValue) {
+  SetApplicationTitle("Kestrix DVD Ripper");
   Show();
   QApplication::setActiveWindow(dialog_.get());
   QWidget* elsewhere = Box("cmbVideoEncoder");
@@ -163,27 +168,27 @@ TEST_F(SettingsDialogTest, LeavingABoxChecksTheTypedValue) {
   struct Case {
     const char* box;
     const char* typed;
-    const char* caption;  // the application's name (the test program's, kx-test); empty: no message
+    const char* caption;  // the application title; empty: no message
     const char* message;
     const char* after;
   };
   const Case cases[] = {
       {"cmbVideoSize", "700x400", "", "", "700x400"},
-      {"cmbVideoSize", "720X480", "kx-test", "Frame Size is not a valid value!", "640x480"},
-      {"cmbVideoSize", "640x", "kx-test", "Frame Size is not a valid value!", "640x480"},
+      {"cmbVideoSize", "720X480", "Kestrix DVD Ripper", "Frame Size is not a valid value!", "640x480"},
+      {"cmbVideoSize", "640x", "Kestrix DVD Ripper", "Frame Size is not a valid value!", "640x480"},
       {"cmbVideoSize", "321x241", "Input Error!", "Frame Size must be a multiple of 2.\nThe correct value:320x240",
        "320x240"},
       // Sizes the encoders cannot take are refused; 16 is the smallest side.
-      {"cmbVideoSize", "0x0", "kx-test", "Frame Size must be from 16x16 to 4096x4096.", "640x480"},
-      {"cmbVideoSize", "4x4", "kx-test", "Frame Size must be from 16x16 to 4096x4096.", "640x480"},
+      {"cmbVideoSize", "0x0", "Kestrix DVD Ripper", "Frame Size must be from 16x16 to 4096x4096.", "640x480"},
+      {"cmbVideoSize", "4x4", "Kestrix DVD Ripper", "Frame Size must be from 16x16 to 4096x4096.", "640x480"},
       {"cmbVideoSize", "16x16", "", "", "16x16"},
-      {"cmbVideoSize", "4098x2048", "kx-test", "Frame Size must be from 16x16 to 4096x4096.", "640x480"},
+      {"cmbVideoSize", "4098x2048", "Kestrix DVD Ripper", "Frame Size must be from 16x16 to 4096x4096.", "640x480"},
       {"cmbVideoSize", "as source", "", "", "as source"},
-      {"cmbVideoBitRate", "", "kx-test", "Video BitRate is not a valid value!", "768"},
+      {"cmbVideoBitRate", "", "Kestrix DVD Ripper", "Video BitRate is not a valid value!", "768"},
       {"cmbVideoBitRate", "as source", "", "", "as source"},
-      {"cmbSamplerate", "44k", "kx-test", "Audio SampleRate is not a valid value!", "48000"},
+      {"cmbSamplerate", "44k", "Kestrix DVD Ripper", "Audio SampleRate is not a valid value!", "48000"},
       {"cmbAudioBitRate", "96.5", "", "", "96.5"},
-      {"cmbAudioBitRate", "9x", "kx-test", "Audio BitRate is not a valid value!", "128"},
+      {"cmbAudioBitRate", "9x", "Kestrix DVD Ripper", "Audio BitRate is not a valid value!", "128"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.box) + " " + c.typed);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/application_title.h"
 #include "app/global_object.h"
 #include "app/settings_store.h"
 #include "app/sound_settings.h"
@@ -80,7 +82,9 @@ TEST_F(StartupTest, FirstStartStoresFallbackFolders) {
 
   const std::string appName = "Kestrix DVD to ZUNE Converter";
   EXPECT_EQ(window.windowTitle().toStdString(), appName);
-  EXPECT_EQ(QApplication::applicationDisplayName().toStdString(), appName);
+  EXPECT_EQ(ApplicationTitle(), appName);
+  // A display name of its own would be appended to every window and message box caption.
+  EXPECT_EQ(QApplication::applicationDisplayName(), QApplication::applicationName());
   EXPECT_EQ(GlobalObject->VersionText(), TGlobalObject::FileVersionText());
   EXPECT_EQ(window.findChild<QLabel*>("lblAppName")->text().toStdString(),
             appName + TGlobalObject::FileVersionText());
@@ -235,7 +239,7 @@ TEST_F(StartupTest, ExceptionHandlerShowsMessageWithFullStopAndIcon) {
   };
   test::ScriptedMessages boxes;
   App().SetMessageBoxes(&boxes);
-  QApplication::setApplicationDisplayName("Kestrix DVD Ripper");
+  SetApplicationTitle("Kestrix DVD Ripper");
   for (const Case& c : cases) {
     ThrowingObject target(c.raise);
     QEvent event(QEvent::User);
@@ -251,17 +255,24 @@ TEST_F(StartupTest, ExceptionHandlerShowsMessageWithFullStopAndIcon) {
   }
 }
 
-TEST_F(StartupTest, SettingsThatCannotBeWrittenAreReported) {
+TEST_F(StartupTest, SettingsThatCannotBeWrittenAreReportedOnceAndTheWindowIsComplete) {
   // The settings folder lies under a regular file, so no write can succeed.
   const std::string blocker = home_ + "/not-a-folder";
   std::ofstream(blocker) << "x";
   setenv("KESTRIX_CONFIG_DIR", (blocker + "/config").c_str(), 1);
   test::ScriptedMessages boxes;
   App().SetMessageBoxes(&boxes);
+  const std::string image = test::DiscImage("no_audio");
   {
-    TfrmMain window({});
+    TfrmMain window({image});
     window.show();
     EXPECT_TRUE(window.isVisible());
+    // What the window can read it shows all the same: folder, profile, drive menu.
+    EXPECT_EQ(window.findChild<QLineEdit*>("edDirectory")->text().toStdString(), Fallback());
+    EXPECT_FALSE(window.findChild<QLineEdit*>("edt1")->text().isEmpty());
+    QStringList drives;
+    for (QAction* item : window.findChild<QMenu*>("mniAddDVDDriver")->actions()) drives << item->text();
+    EXPECT_TRUE(drives.contains(QString::fromStdString(image + ":KX_NO_AUDIO"))) << drives.join(", ").toStdString();
   }
   App().SetMessageBoxes(nullptr);
   ASSERT_EQ(boxes.shown.size(), 1u);

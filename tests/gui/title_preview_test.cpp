@@ -55,7 +55,10 @@ class TitlePreviewTest : public ::testing::Test {
   void SetUp() override {
     root_ = test::ScratchHomeAndConfig();
     App().SetMessageBoxes(&messages_);
-    SetDesktopOpener([this](const QUrl& url) { opened_.push_back(url.toLocalFile().toStdString()); });
+    SetDesktopOpener([this](const QUrl& url) {
+      opened_.push_back(url.toLocalFile().toStdString());
+      return true;
+    });
     window_ = std::make_unique<TfrmMain>(std::vector<std::string>{test::DiscImage("sample")});
     window_->show();
   }
@@ -194,10 +197,12 @@ TEST_F(TitlePreviewTest, MuteButtonShowsAndStoresItsState) {
 TEST_F(TitlePreviewTest, SnapshotSavesTheShownPictureAtFullAndPanelSizeAndOpensTheFolder) {
   const std::string folder = root_ + "/shots/new";
   SnapshotOfPausedTitle(folder);
+  const QSize panel = Find<VideoSurface>("pan1")->size();  // grows with the window from 370 x 240
+  EXPECT_GE(panel.width(), 370);
   const std::pair<const char*, QSize> files[] = {{"Snapshot_full.bmp", {720, 576}},
-                                                 {"Snapshot_small.bmp", {370, 240}},
+                                                 {"Snapshot_small.bmp", panel},
                                                  {"Snapshot_full.jpg", {720, 576}},
-                                                 {"Snapshot_small.jpg", {370, 240}}};
+                                                 {"Snapshot_small.jpg", panel}};
   for (const auto& [name, size] : files) {
     const test::RgbPicture picture = test::ReadPictureFile(folder + "/" + name);
     EXPECT_EQ(QSize(picture.width, picture.height), size) << name;

@@ -20,7 +20,7 @@ TEST(MediaProbeOnDisc, DescribesAVobFile) {
   ASSERT_TRUE(probe.Open(vob)) << probe.LastErrMsg();
   EXPECT_GE(probe.FirstVideoStream(), 0);
   EXPECT_EQ(probe.AudioStreamCount(), 2);
-  EXPECT_EQ(probe.SubtitleStreamCount(), 1);
+  EXPECT_EQ(probe.SubtitleStreamCount(), 2);  // English and French
 
   TVideoStreamInfo video;
   probe.GetVideoStreamInfo(-1, video);

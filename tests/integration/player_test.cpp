@@ -191,9 +191,14 @@ class PlayerTest : public testing::Test {
 
   // Title 1 of the sample disc: 30 s, second n shows mark n; its English
   // subtitle (id 32) shows at 1–4 s and 6–9 s.
-  bool OpenSample(bool paused = false, int subtitleId = 32) {
+  bool OpenSample(bool paused = false, int subtitleId = 32) { return OpenTitle1("sample", paused, subtitleId); }
+  // Title 1 of three_titles: each second one flat colour (the sample disc has
+  // a moving square and a time code), so every pixel off the centre's colour
+  // was drawn by a subtitle or a hook. English subtitles at 1 … 4 s.
+  bool OpenFlat(int subtitleId) { return OpenTitle1("three_titles", false, subtitleId); }
+  bool OpenTitle1(const std::string& disc, bool paused, int subtitleId) {
     DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, subtitleId));
-    return player_.Open("opendvd:" + DiscFolder("sample"), &surface_, paused);
+    return player_.Open("opendvd:" + DiscFolder(disc), &surface_, paused);
   }
   bool Saw(TPlayState state) const { return std::find(states_.begin(), states_.end(), state) != states_.end(); }
 
@@ -335,7 +340,7 @@ TEST_F(PlayerTest, PlayingOnAfterAPausedStartOrSeekKeepsThePace) {
 TEST_F(PlayerTest, TheChosenSubtitleShowsInItsSecondsOnly) {
   for (int subtitleId : {32, 0}) {
     SCOPED_TRACE(subtitleId);
-    ASSERT_TRUE(OpenSample(false, subtitleId));
+    ASSERT_TRUE(OpenFlat(subtitleId));
     ASSERT_TRUE(WaitFor([&] { return surface_.Last().second == 3; }, std::chrono::seconds(8)));
     Pump(std::chrono::milliseconds(200));
     if (subtitleId != 0)
@@ -405,7 +410,7 @@ TEST_F(PlayerTest, APictureIsShownAsTheHookDrewItOrUntouchedWhenTheHookFails) {
     };
     player_.SetHook(true);
     const int before = surface_.Shown();
-    ASSERT_TRUE(OpenSample(false, 0));
+    ASSERT_TRUE(OpenFlat(0));
     ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > before + 5; }, std::chrono::seconds(10)));
     EXPECT_EQ(surface_.LastDrawn(), fails ? 0 : 720 * 16);
     EXPECT_EQ(surface_.Last().title, 1);

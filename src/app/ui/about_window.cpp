@@ -1,6 +1,5 @@
 #include "app/ui/about_window.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -8,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "app/global_object.h"
+#include "app/ui/desktop_links.h"
+#include "controls/dialog_keys.h"
 
 namespace kx {
 
@@ -29,11 +30,10 @@ TfrmAbout::TfrmAbout(const TGlobalObject& global, QWidget* parent) : QDialog(par
   lblProductUrl->setTextFormat(Qt::RichText);
   lblProductUrl->setTextInteractionFlags(Qt::TextBrowserInteraction);
   connect(lblProductUrl, &QLabel::linkActivated, this,
-          [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+          [](const QString& link) { OpenOnDesktop(QUrl(link)); });
 
   auto* btnOk = new QPushButton("&Ok", this);
   btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* buttons = new QHBoxLayout;
@@ -44,6 +44,7 @@ TfrmAbout::TfrmAbout(const TGlobalObject& global, QWidget* parent) : QDialog(par
   layout->addWidget(lblProductUrl);
   layout->addStretch();
   layout->addLayout(buttons);
+  MakeOkTheEnterKey(*this, *btnOk);
 }
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include "app/application_title.h"
 #include "app/exception_report.h"
 #include "base/program_folder.h"
 #include "app/ui/cover_window.h"
@@ -30,9 +31,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
-    ReportException(*boxes_, applicationDisplayName().toStdString(), error);
+    ReportException(*boxes_, ApplicationTitle(), error);
   } catch (...) {
-    ReportUnknownException(*boxes_, applicationDisplayName().toStdString());
+    ReportUnknownException(*boxes_, ApplicationTitle());
   }
   return false;
 }
@@ -55,7 +56,7 @@ int RunApplication(int argc, char** argv) {
   ApplySkin(app, ProgramFolder());
   TfrmCover cover(ProgramFolder());
   cover.ShowAtOnce();
-  TApplication::setApplicationDisplayName("Kestrix DVD Ripper");
+  SetApplicationTitle("Kestrix DVD Ripper");
   // The desktop matches the window to its menu entry and icon by this name.
   TApplication::setDesktopFileName(kDesktopFileName);
   TApplication::setWindowIcon(QIcon::fromTheme(kDesktopFileName, QIcon(QString::fromStdString(ProgramFolder() + "data/icons/" + kDesktopFileName + ".png"))));

@@ -2,23 +2,28 @@
 
 #include <QDesktopServices>
 
+#include "app/ui/application.h"
+
 namespace kx {
 namespace {
 
-std::function<void(const QUrl&)>& Opener() {
-  static std::function<void(const QUrl&)> opener;
+std::function<bool(const QUrl&)>& Opener() {
+  static std::function<bool(const QUrl&)> opener;
   return opener;
+}
+
+std::string CannotOpenText(const QUrl& url) {
+  if (url.isLocalFile()) return "Can't open the folder " + url.toLocalFile().toStdString() + ".";
+  return "Can't open the web page " + url.toString().toStdString() + ". Please open it in your web browser.";
 }
 
 }  // namespace
 
 void OpenOnDesktop(const QUrl& url) {
-  if (Opener())
-    Opener()(url);
-  else
-    QDesktopServices::openUrl(url);
+  const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+  if (!opened) AppMessages().Show("Warning", CannotOpenText(url), MessageIcon::Warning);
 }
 
-void SetDesktopOpener(std::function<void(const QUrl&)> opener) { Opener() = std::move(opener); }
+void SetDesktopOpener(std::function<bool(const QUrl&)> opener) { Opener() = std::move(opener); }
 
 }  // namespace kx

@@ -6,10 +6,12 @@
 
 namespace kx {
 
+// Opens a web page, or a folder given as a local file URL. When no program
+// of the desktop takes it, the user is told in a message box.
 void OpenOnDesktop(const QUrl& url);
 
-// Tests record what would be opened instead of starting programs; an empty
-// function restores the desktop.
-void SetDesktopOpener(std::function<void(const QUrl&)> opener);
+// Tests record what would be opened instead of starting programs, and answer
+// whether a program took it; an empty function restores the desktop.
+void SetDesktopOpener(std::function<bool(const QUrl&)> opener);
 
 }  // namespace kx

@@ -1,6 +1,5 @@
 #include "app/ui/directory_chooser.h"
 
-#include <QApplication>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,8 +8,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/application_title.h"
 #include "app/message_boxes.h"
 #include "app/optical_drive.h"
+#include "controls/dialog_keys.h"
 
 namespace kx {
 
@@ -47,6 +48,7 @@ TfmDirectory::TfmDirectory(MessageBoxes& messages, QWidget* parent)
   layout->addWidget(new QLabel("Please select an output directory:", this));
   layout->addWidget(tree_, 1);
   layout->addLayout(buttons);
+  MakeOkTheEnterKey(*this, *btnOk);
 }
 
 void TfmDirectory::showEvent(QShowEvent* event) {
@@ -75,7 +77,7 @@ void TfmDirectory::btnOkClick() {
   const std::string folder = model_->filePath(current).toStdString();
   if (IsOnOpticalDrive(folder)) {
     SelectedDir.clear();
-    messages_.Show(QApplication::applicationDisplayName().toStdString(),
+    messages_.Show(ApplicationTitle(),
                    "Output folder cannot be located in CD-ROM.Please select another folder.",
                    MessageIcon::Information);
     return;

@@ -59,6 +59,10 @@ TMainMenus::TMainMenus(QWidget* parent) : QWidget(parent) {
   mniCrop = Item(skPopupMenuEdit, "mniCrop", "&Crop");
   mniTrim = Item(skPopupMenuEdit, "mniTrim", "&Trim");
   mniVideoEffect = Item(skPopupMenuEdit, "mniVideoEffect", "&Video Effect && Water Mark");
+  skPopupMenuEdit->addSeparator();
+  mniSelectAll = Item(skPopupMenuEdit, "mniSelectAll", "Select &all");
+  mniSelectAll->setShortcut(QKeySequence::SelectAll);
+  mniSelectNone = Item(skPopupMenuEdit, "mniSelectNone", "Select &none");
 
   skPopupMenuHelp = PopupMenu("skPopupMenuHelp", this);
   mniHelp = Item(skPopupMenuHelp, "mniHelp", "&Help");

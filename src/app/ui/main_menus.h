@@ -47,6 +47,8 @@ class TMainMenus : public QWidget {
   QAction* mniCrop = nullptr;
   QAction* mniTrim = nullptr;
   QAction* mniVideoEffect = nullptr;
+  QAction* mniSelectAll = nullptr;   // ticks every title; Ctrl+A
+  QAction* mniSelectNone = nullptr;  // unticks every title
 
   QMenu* skPopupMenuHelp = nullptr;
   QAction* mniHelp = nullptr;

@@ -12,10 +12,15 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
 
+#include "app/application_title.h"
 #include "app/disc_opening.h"
+#include "app/exception_report.h"
 #include "app/folder_settings.h"
 #include "app/global_object.h"
+#include "app/settings_store.h"
 #include "base/program_folder.h"
 #include "app/title_row_texts.h"
 #include "app/ui/about_window.h"
@@ -25,6 +30,7 @@
 #include "app/ui/desktop_links.h"
 #include "app/ui/main_menus.h"
 #include "app/ui/output_folder_row.h"
+#include "app/ui/plug_in_log.h"
 #include "app/ui/preference_dialog.h"
 #include "app/ui/preview_panel.h"
 #include "app/ui/title_preview.h"
@@ -108,9 +114,10 @@ TfrmMain::TfrmMain(std::vector<std::string> extraDrives)
   left->addWidget(lvFiles, 1);
   left->addWidget(streamChoice_);
   auto* middle = new QHBoxLayout;
-  middle->addLayout(left, 1);
+  // Extra width goes three parts to the list, two to the preview.
+  middle->addLayout(left, 3);
   auto* previewPanel = new TPreviewPanel(this);
-  middle->addWidget(previewPanel);
+  middle->addWidget(previewPanel, 2);
   preview_ = new TTitlePreview(previewPanel, {lvFiles, mmoLog, [this] { return dvdDrive_; },
                                               [this] { btnAddDVDClick(); },
                                               [] { return GlobalObject->SettingsIniName(); }});
@@ -222,13 +229,18 @@ void TfrmMain::ConnectMenus() {
           [this, &m] { TMainMenus::PopupUnder(m.skPopupMenuEdit, m.menubtnEdit, {}, {m.menubtnEdit, btnEdit}); });
   connect(m.menubtnHelp, &QToolButton::clicked, this,
           [&m] { TMainMenus::PopupUnder(m.skPopupMenuHelp, m.menubtnHelp, {}, {m.menubtnHelp}); });
-  connect(m.menubtnWebsite, &QToolButton::clicked, this,
-          [] { OpenOnDesktop(QUrl(QString::fromStdString(GlobalObject->ProductUrl()))); });
+  connect(m.menubtnWebsite, &QToolButton::clicked, this, [&m] {
+    OpenOnDesktop(QUrl(QString::fromStdString(GlobalObject->ProductUrl())));
+    ForgetHover(m.menubtnWebsite);
+  });
   // Crop, Trim and the watermark dialog follow the selection.
   for (QAction* later : {m.mniCrop, m.mniTrim, m.mniVideoEffect}) later->setEnabled(false);
   connect(m.mniTrim, &QAction::triggered, this, &TfrmMain::mniTrimClick);
   connect(m.mniCrop, &QAction::triggered, this, &TfrmMain::mniCropClick);
   connect(m.mniVideoEffect, &QAction::triggered, this, &TfrmMain::mniVideoEffectClick);
+  connect(m.mniSelectAll, &QAction::triggered, this, [this] { lvFiles->TickAll(true); });
+  connect(m.mniSelectNone, &QAction::triggered, this, [this] { lvFiles->TickAll(false); });
+  addAction(m.mniSelectAll);  // so that its key works while the menu is closed
   connect(m.menubtnPreference, &QToolButton::clicked, this, &TfrmMain::menubtnPreferenceClick);
   connect(m.mniSettings, &QAction::triggered, this, &TfrmMain::btnSettingsClick);
 
@@ -247,7 +259,7 @@ void TfrmMain::ConnectMenus() {
 void TfrmMain::FormCreate() {
   CreateGlobalObject();
   const QString appName = QString::fromStdString(GlobalObject->AppName());
-  QApplication::setApplicationDisplayName(appName);
+  SetApplicationTitle(GlobalObject->AppName());
   setWindowTitle(appName);
   lblAppName->setText(QString::fromStdString(GlobalObject->AppName() + GlobalObject->VersionText()));
   // The exception handler is TApplication's, in place before any window.
@@ -266,11 +278,24 @@ void TfrmMain::FormShow() {
   // The preview controls' idle state and the conversion's preview bitmap
   // come first here, once the preview exists.
   const std::string& ini = GlobalObject->SettingsIniName();
+  // A settings file that cannot be written is told once, after the window
+  // has everything it can read: folder, profile, drive menu.
+  std::optional<SettingsError> notSaved;
+  const auto storing = [&notSaved](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const SettingsError& error) {
+      if (!notSaved) notSaved = error;
+    }
+  };
   // A first start gets the installed profile files before anything writes
   // the settings file; without them every video profile converts audio only.
-  InstallProfileFiles(GlobalObject->FormatIniName(), ini);
-  folderRow_->ShowFolder(CheckFolderSetting(ini, kOutPutDirKey));
-  CheckFolderSetting(ini, kSnapOutPutDirKey);
+  storing([&] { InstallProfileFiles(GlobalObject->FormatIniName(), ini); });
+  // A folder check fails only when storing the fallback does; the fallback is shown all the same.
+  std::string outputFolder = DefaultFolder();
+  storing([&] { outputFolder = CheckFolderSetting(ini, kOutPutDirKey); });
+  folderRow_->ShowFolder(outputFolder);
+  storing([&] { CheckFolderSetting(ini, kSnapOutPutDirKey); });
   preview_->RestoreSound();
   GlobalObject->SetVersionText(TGlobalObject::FileVersionText());
   lblAppName->setText(QString::fromStdString(GlobalObject->AppName() + GlobalObject->VersionText()));
@@ -280,6 +305,7 @@ void TfrmMain::FormShow() {
   FillDriveMenu();
   // A disc inserted later is offered without a restart.
   connect(new TDiscChangeWatcher(this), &TDiscChangeWatcher::DrivesChanged, this, &TfrmMain::FillDriveMenu);
+  if (notSaved) ReportException(messages_, ApplicationTitle(), *notSaved);
 }
 
 void TfrmMain::FillDriveMenu() {
@@ -297,6 +323,7 @@ void TfrmMain::btnClearClick() {
   CCAVC->ClearTasks();
   lvFiles->ClearTitles();
   streamChoice_->ClearChoice();
+  preview_->UpdateTitleButtons();
 }
 
 void TfrmMain::btnAddDVDClick() {
@@ -321,6 +348,7 @@ void TfrmMain::btnStartClick() {
   TTitleListHost host(*lvFiles, [this] { folderRow_->btnOpenClick(); }, GlobalObject->SettingsIniName());
   const ProfileIniFiles ini{GlobalObject->FormatIniName(), GlobalObject->SettingsIniName()};
   const StartedConversion started = StartConversion(host.Rows(), dvdDrive_, ini, *CCAVC, messages_);
+  folderRow_->ShowStoredFolder();  // naming the outputs may have fallen back to the default folder
   if (!started.Ready) return;
   TaskRows = started.TaskRows;
   taskEffects_.Prepare(TaskRows, [this](int row) -> const TlvFilesRecord* {
@@ -336,6 +364,7 @@ void TfrmMain::CCAVCCustomHook(PHookInfo AHookInfo) { taskEffects_.Apply(*AHookI
 void TfrmMain::OpenDrive(const std::string& drive) {
   btnClearClick();
   if (!DVDPlugIn::IsDVDLibLoaded() && !DVDPlugIn::LoadDVDLib(DVDPlugIn::ProgramLibAVFolder())) return;
+  SendPlugInMessagesTo(mmoLog);
   dvdDrive_ = drive;
   for (const DiscTitle& title : ReadDiscTitles(dvdDrive_, messages_)) lvFiles->AddTitle(title);
   if (lvFiles->RowCount() == 0) return;

@@ -39,14 +39,19 @@ void TOutputFolderRow::ShowFolder(const std::string& folder) { edDirectory->setT
 std::string TOutputFolderRow::Folder() const { return edDirectory->text().toStdString(); }
 
 void TOutputFolderRow::btnBrowsClick() {
+  const std::string chosen = chooser_(StoredFolder());
   const std::string& ini = GlobalObject->SettingsIniName();
-  const std::string chosen = chooser_(ReadString(ini, kSettingsSection, kOutPutDirKey, DefaultFolder()));
   if (const auto stored = StoreChosenFolder(ini, kOutPutDirKey, chosen, Folder(), messages_)) ShowFolder(*stored);
 }
 
+void TOutputFolderRow::ShowStoredFolder() { ShowFolder(StoredFolder()); }
+
+std::string TOutputFolderRow::StoredFolder() const {
+  return ReadString(GlobalObject->SettingsIniName(), kSettingsSection, kOutPutDirKey, DefaultFolder());
+}
+
 void TOutputFolderRow::btnOpenClick() {
-  const std::string folder = Folder();
-  if (folder.size() > 2) OpenOnDesktop(QUrl::fromLocalFile(QString::fromStdString(folder)));
+  if (Folder().size() > 2) OpenOnDesktop(QUrl::fromLocalFile(QString::fromStdString(StoredFolder())));
 }
 
 }  // namespace kx

@@ -20,6 +20,9 @@ class TOutputFolderRow : public QWidget {
   TOutputFolderRow(MessageBoxes& messages, FolderChooser chooser, QWidget* parent);
 
   void ShowFolder(const std::string& folder);
+  // Shows the folder now stored, which naming an output may have replaced
+  // by the fallback folder.
+  void ShowStoredFolder();
   std::string Folder() const;
   void SetFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
 
@@ -27,6 +30,8 @@ class TOutputFolderRow : public QWidget {
   void btnOpenClick();
 
  private:
+  std::string StoredFolder() const;
+
   MessageBoxes& messages_;
   FolderChooser chooser_;
   QLineEdit* edDirectory = nullptr;

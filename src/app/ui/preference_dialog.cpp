@@ -16,6 +16,7 @@
 #include "app/folder_settings.h"
 #include "app/settings_store.h"
 #include "app/ui/desktop_links.h"
+#include "controls/dialog_keys.h"
 
 namespace kx {
 namespace {
@@ -48,11 +49,13 @@ TfrmPreference::TfrmPreference(std::string settingsIni, MessageBoxes& messages, 
   auto* btnBrows = Button("btnBrows", "&Brows", this);
   connect(btnOpen, &QPushButton::clicked, this, &TfrmPreference::btnOpenClick);
   connect(btnBrows, &QPushButton::clicked, this, &TfrmPreference::btnBrowsClick);
-  auto* folderRow = new QHBoxLayout;
-  folderRow->addWidget(new QLabel("Snapshot folder:", this));
-  folderRow->addWidget(edtSnapDirectory, 1);
-  folderRow->addWidget(btnOpen);
-  folderRow->addWidget(btnBrows);
+  // The folder gets the dialog's whole width, the buttons go beside its caption.
+  auto* folderRow = new QGridLayout;
+  folderRow->addWidget(new QLabel("Snapshot folder:", this), 0, 0);
+  folderRow->setColumnStretch(0, 1);
+  folderRow->addWidget(btnOpen, 0, 1);
+  folderRow->addWidget(btnBrows, 0, 2);
+  folderRow->addWidget(edtSnapDirectory, 1, 0, 1, 3);
 
   auto* btnOk = Button("btnOk", "&Ok", this);
   auto* btnCancel = Button("btnCancel", "&Cancel", this);
@@ -72,6 +75,7 @@ TfrmPreference::TfrmPreference(std::string settingsIni, MessageBoxes& messages, 
   layout->addWidget(CreatePriorityGroup());
   layout->addStretch();
   layout->addLayout(buttons);
+  MakeOkTheEnterKey(*this, *btnOk);
 }
 
 QWidget* TfrmPreference::CreateSnapshotGroups() {

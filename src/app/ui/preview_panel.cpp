@@ -11,11 +11,29 @@
 #include "preview/video_surface_widget.h"
 
 namespace kx {
+namespace {
+
+constexpr QSize kLeastPanel(370, 240);
+
+// pan1 grows with the window's width and keeps the shape of its least size.
+class PreviewSurface : public VideoSurface {
+ public:
+  explicit PreviewSurface(QWidget* parent) : VideoSurface(parent) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMinimumSize(kLeastPanel);
+  }
+  QSize sizeHint() const override { return kLeastPanel; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return width * kLeastPanel.height() / kLeastPanel.width(); }
+};
+
+}  // namespace
 
 TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
-  auto* pan1 = new VideoSurface(this);
+  auto* pan1 = new PreviewSurface(this);
   pan1->setObjectName("pan1");
-  pan1->setFixedSize(370, 240);
 
   auto* lblTime = new QLabel("00:00:00 / ", this);
   lblTime->setObjectName("lblTime");

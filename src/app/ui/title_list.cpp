@@ -25,7 +25,9 @@ TTitleList::TTitleList(const QString& background, QWidget* parent) : QTreeWidget
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setAllColumnsShowFocus(true);
-  header()->setStretchLastSection(false);
+  // Every column as wide as its caption and texts; the last takes what is left.
+  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header()->setStretchLastSection(true);
   header()->setSectionsMovable(false);
   ClearTitles();
 }
@@ -48,12 +50,15 @@ void TTitleList::AddTitle(const DiscTitle& title) {
   if (RowCount() == 0) {
     setColumnCount(kTitleColumnCount);
     QStringList captions;
-    for (const TitleColumnSpec& column : kTitleColumns) captions << column.caption;
+    for (const char* caption : kTitleColumnCaptions) captions << caption;
     setHeaderLabels(captions);
-    for (int column = 0; column < kTitleColumnCount; ++column) setColumnWidth(column, kTitleColumns[column].widthPx);
     setHeaderHidden(false);
   }
   addTopLevelItem(new TTitleRow(title));
+}
+
+void TTitleList::TickAll(bool ticked) {
+  for (int row = 0; row < RowCount(); ++row) Row(row)->setCheckState(colSource, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 void TTitleList::paintEvent(QPaintEvent* event) {

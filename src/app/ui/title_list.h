@@ -34,6 +34,8 @@ class TTitleList : public QTreeWidget {
   void ClearTitles();
   // Adds a row at the end; the first row brings the columns.
   void AddTitle(const DiscTitle& title);
+  // Ticks (or unticks) the check box of every row.
+  void TickAll(bool ticked);
 
  signals:
   void RightButtonPressed(QPoint globalPos);

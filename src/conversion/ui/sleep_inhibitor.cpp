@@ -1,18 +1,18 @@
 #include "conversion/ui/sleep_inhibitor.h"
 
-#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include "app/application_title.h"
 #include "conversion/ui/logind.h"
 
 namespace kx {
 
 TSleepInhibitor::TSleepInhibitor(const QString& why, QObject* parent) : QObject(parent) {
   QDBusMessage inhibit = LogindCall("Inhibit");
-  inhibit << QStringLiteral("sleep:idle") << QGuiApplication::applicationDisplayName() << why << QStringLiteral("block");
+  inhibit << QStringLiteral("sleep:idle") << QString::fromStdString(ApplicationTitle()) << why << QStringLiteral("block");
   // The watcher is a child: when the run ends before logind answers, the
   // answer is dropped and its descriptor closed with it.
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(inhibit), this);

@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/application_title.h"
 #include "app/message_boxes.h"
+#include "controls/dialog_keys.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/ui/parameter_item_delegate.h"
 #include "profiles/ui/profile_picker.h"
@@ -48,9 +50,14 @@ QComboBox* ParameterBox(const BoxInfo& info, QWidget* parent) {
     box->setCompleter(nullptr);  // a typed value stays as typed
   }
   box->setItemDelegate(new ParameterItemDelegate(box));
-  // Long items are cut in the field and shown whole in the list.
-  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  box->setMinimumContentsLength(4);
+  // A pick-only box is as wide as its longest item; a typed value may be as
+  // long as it likes and scrolls in its field.
+  if (info.editable) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(4);
+  } else {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  }
   return box;
 }
 
@@ -124,6 +131,7 @@ TfrmSettings::TfrmSettings(std::string settingsIni, std::string formatIni, Messa
   layout->addLayout(formatRow);
   layout->addLayout(groups, 1);
   layout->addLayout(buttons);
+  MakeOkTheEnterKey(*this, *btnOk);
 }
 
 QWidget* TfrmSettings::CreateVideoGroup() {
@@ -152,10 +160,14 @@ QWidget* TfrmSettings::CreateAudioGroup() {
 }
 
 void TfrmSettings::showEvent(QShowEvent* event) {
-  resize(kDialogSize);
-  if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - rect().center());
   picker_->Rebuild();
   LoadProfile(Zoom::Letterbox);
+  // Larger when the profile's items need it, so that none is cut: the lists
+  // have just told their groups their new widths, which reach this window's
+  // layout through the pending layout requests.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  resize(kDialogSize.expandedTo(minimumSizeHint()));
+  if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - rect().center());
   QDialog::showEvent(event);
 }
 
@@ -169,6 +181,9 @@ void TfrmSettings::LoadProfile(Zoom zoomWhenMissing) {
     for (const std::string& item : ParameterItems(formatIni_, code, parameter))
       box->addItem(QString::fromStdString(item));
     box->setMaxVisibleItems(std::max(1, box->count()));
+    // A combo box keeps the least width it first worked out; a pick-only list
+    // is told the width of its longest item, with room for the skin's padding.
+    if (!box->isEditable()) box->setMinimumWidth(box->sizeHint().width() + 2 * box->fontMetrics().averageCharWidth());
     const StoredChoice stored = ReadStoredChoice(settingsIni_, code, parameter);
     if (KeysOf(parameter).typedDefault && stored.index < 0)
       ShowText(box, QString::fromStdString(stored.text));
@@ -261,7 +276,7 @@ void TfrmSettings::LeaveBox(Parameter parameter) {
 }
 
 void TfrmSettings::Warn(const std::string& text) {
-  messages_.Show(QApplication::applicationDisplayName().toStdString(), text, MessageIcon::Warning);
+  messages_.Show(ApplicationTitle(), text, MessageIcon::Warning);
 }
 
 void TfrmSettings::btnDefaultClick() {
