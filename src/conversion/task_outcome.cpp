@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "conversion/conversion_start.h"
 #include "engine/av_probe.h"
@@ -34,14 +35,16 @@ TaskOutcome CheckTaskOutput(const std::string& title, const std::string& file, s
     return outcome;
   }
   TAVProbe probe;
-  if (probe.Open(file)) {
-    TFileStreamInfo info;
-    probe.GetFileStreamInfo(info);
-    outcome.GotUs = std::max<std::int64_t>(info.Duration, 0);
-  }
-  if (outcome.GotUs < 0 || outcome.BadSectors > 0)
+  if (!probe.Open(file)) {
     outcome.Result = TaskOutcome::Verdict::Damaged;
-  else if (askedUs > 0 && outcome.GotUs < askedUs - ToleranceUs(askedUs))
+    return outcome;
+  }
+  TFileStreamInfo info;
+  probe.GetFileStreamInfo(info);
+  outcome.GotUs = info.Duration;  // -1 when the container does not tell
+  if (outcome.BadSectors > 0)
+    outcome.Result = TaskOutcome::Verdict::Damaged;
+  else if (outcome.GotUs >= 0 && askedUs > 0 && outcome.GotUs < askedUs - ToleranceUs(askedUs))
     outcome.Result = TaskOutcome::Verdict::Short;
   return outcome;
 }
@@ -58,15 +61,15 @@ std::string OutcomeText(const TaskOutcome& outcome) {
     case Verdict::Damaged:
       break;
   }
-  std::string text = outcome.Title + (outcome.Result == Verdict::Short ? " is incomplete: " : " is damaged: ");
-  if (outcome.GotUs < 0)
-    text += "the file cannot be read";
-  else if (outcome.AskedUs > 0)
-    text += Seconds(outcome.GotUs) + " of " + Seconds(outcome.AskedUs) + " came out";
-  else
-    text += Seconds(outcome.GotUs) + " came out";
+  std::vector<std::string> facts;
+  if (outcome.GotUs >= 0)
+    facts.push_back(Seconds(outcome.GotUs) + (outcome.AskedUs > 0 ? " of " + Seconds(outcome.AskedUs) : "") +
+                    " came out");
   if (outcome.BadSectors > 0)
-    text += ", " + std::to_string(outcome.BadSectors) + " sectors of the disc could not be read";
+    facts.push_back(std::to_string(outcome.BadSectors) + " sectors of the disc could not be read");
+  if (facts.empty()) facts.push_back("the file cannot be read");
+  std::string text = outcome.Title + (outcome.Result == Verdict::Short ? " is incomplete: " : " is damaged: ");
+  for (size_t i = 0; i < facts.size(); ++i) text += (i > 0 ? ", " : "") + facts[i];
   return text + " (" + outcome.File + ").";
 }
 

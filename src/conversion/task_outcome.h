@@ -22,7 +22,7 @@ struct TaskOutcome {
   std::string Title;          // the title row's caption
   std::string File;           // the output file
   std::int64_t AskedUs = -1;  // what the chapters and trim ask for; -1 when unknown
-  std::int64_t GotUs = -1;    // what the file holds; -1 when it cannot be read
+  std::int64_t GotUs = -1;    // what the file holds; -1 when unknown or unreadable
   std::int64_t BadSectors = 0;
   Verdict Result = Verdict::Complete;
   std::string Error;  // Failed: the engine's text
