@@ -4,8 +4,8 @@
 
 #include "dvd/title_stream.h"
 #include "engine/codec_lock.h"
-#include "engine/dvd_input.h"
 #include "engine/custom_ffmpeg.h"
+#include "engine/dvd_input.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
 #include "engine/unicode_names.h"
