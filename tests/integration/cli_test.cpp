@@ -174,15 +174,16 @@ TEST(Cli, ClosedOutputStillConvertsEveryTitle) {
   EXPECT_TRUE(fs::is_empty(cli.Temp()));
 }
 
-// Ctrl+C while the titles are still being set up: no run, no empty file,
-// no temporary folder.
-TEST(Cli, EarlyInterruptLeavesNothingBehind) {
-  const Cli cli("early_interrupt");
+// Ctrl+C while the titles are still being set up (the first title's file
+// exists, empty): no run, no empty file, no temporary folder.
+TEST(Cli, InterruptDuringSetUpLeavesNothingBehind) {
+  const Cli cli("setup_interrupt");
   test::Hardship hardship;
-  hardship.interruptAfterMs = 100;
+  hardship.interruptOnceExists = cli.Out() + "/DVD Title 1_(new).mp4";
   const test::ProgramResult result = cli.Run({"convert", test::DiscImage("twelve_titles"), "--out", cli.Out()}, hardship);
-  EXPECT_NE(result.exitCode, 0) << result.output;
-  for (const auto& [name, size] : cli.OutputFiles()) EXPECT_GT(size, 0u) << name;
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Stopped.\n")) << result.output;
+  EXPECT_TRUE(cli.OutputFiles().empty());
   EXPECT_TRUE(fs::is_empty(cli.Temp()));
 }
 

@@ -82,9 +82,14 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector
     result.output = "cannot start " + argv[0];
     return result;
   }
-  if (hardship.interruptAfterMs >= 0) {
-    usleep(static_cast<useconds_t>(hardship.interruptAfterMs) * 1000);
-    kill(pid, SIGINT);
+  int status = 0;
+  bool reaped = false;
+  if (!hardship.interruptOnceExists.empty()) {
+    while (access(hardship.interruptOnceExists.c_str(), F_OK) != 0 && !reaped) {
+      reaped = waitpid(pid, &status, WNOHANG) == pid;
+      usleep(2000);
+    }
+    if (!reaped) kill(pid, SIGINT);
   }
 
   char buffer[4096];
@@ -94,8 +99,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector
     else if (n == 0 || errno != EINTR) break;
   }
   close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;

@@ -18,7 +18,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector
 struct Hardship {
   long long fileSizeLimit = -1;  // RLIMIT_FSIZE of the child in bytes; -1: inherited
   bool outputClosed = false;     // standard output is a pipe whose reader has gone
-  int interruptAfterMs = -1;     // SIGINT this many milliseconds after the start
+  std::string interruptOnceExists;  // SIGINT as soon as this file exists; empty: none
 };
 // As above; standard output is not captured when it is closed.
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
