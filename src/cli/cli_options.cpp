@@ -14,9 +14,10 @@ const char kUsageText[] = R"(Usage:
   kestrix-cli list DRIVE
   kestrix-cli profiles
   kestrix-cli convert DRIVE [options]
+  kestrix-cli --version
 
 DRIVE is an optical drive's device (/dev/sr0), a DVD image (.iso) or a folder
-holding VIDEO_TS.
+holding VIDEO_TS (such as a disc's mount point).
 
 list      prints the disc's titles as the title list shows them: number,
           duration, frame size, video format, chapters, and the audio and

@@ -8,6 +8,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/signals.h"
+#include "version.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ int Run(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsageText;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "kestrix-cli " << KX_VERSION_MAJOR << '.' << KX_VERSION_MINOR << '.' << KX_VERSION_PATCH << '.'
+                << KX_VERSION_TWEAK << '\n';
       return 0;
     }
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The drives offered under "Add DVD Driver": the machine's optical drives,
-// then the DVD images and VIDEO_TS folders the program was handed. Runs once
-// on the main thread at first show; reading a label may wait for a drive.
+// then the DVD images and VIDEO_TS folders the program was handed. Runs on the
+// main thread at first show and when a disc changes; reading a label may wait
+// for a drive.
 #include <string>
 #include <vector>
 

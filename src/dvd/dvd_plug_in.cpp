@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/program_folder.h"
+
 namespace kx::DVDPlugIn {
 namespace {
 
@@ -46,11 +48,7 @@ const Module& Loaded() {
 
 }  // namespace
 
-std::string ProgramLibAVFolder() {
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : (exe.parent_path() / "LibAV").string();
-}
+std::string ProgramLibAVFolder() { return PlugInFolder(); }
 
 bool LoadDVDLib(const std::string& folder) {
   if (g_module.loaded) return true;

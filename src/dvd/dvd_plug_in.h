@@ -19,7 +19,7 @@ class NotLoadedError : public std::logic_error {
   NotLoadedError() : std::logic_error(kNotLoadedText) {}
 };
 
-// The program folder's LibAV: the directory of the running executable + "/LibAV".
+// The program's LibAV folder, in the build tree or where an install put it.
 std::string ProgramLibAVFolder();
 
 // Loads and initialises the plug-in from `folder` (by its bare name through the

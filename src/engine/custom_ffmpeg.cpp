@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "base/program_folder.h"
 #include "engine/builtin_presets.h"
 #include "engine/codec_by_name.h"
 #include "engine/disc_target.h"
@@ -33,12 +34,6 @@ void Log(int level, const std::string& text) { av_log(nullptr, level, "%s\n", te
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-std::string ProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : exe.parent_path().string();
 }
 
 // An integer part of "aspect": malformed text counts as 0.
@@ -97,7 +92,7 @@ std::string VstatsFileName() {
   localtime_r(&now, &local);
   char stamp[16];
   std::strftime(stamp, sizeof stamp, "%H%M%S", &local);
-  return ProgramFolder() + "/vstats_" + stamp + ".log";
+  return ProgramFolder() + "vstats_" + stamp + ".log";
 }
 
 TStreamMap ParseStreamMap(const std::string& value) {

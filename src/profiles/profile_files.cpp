@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/atomic_file.h"
-#include "app/program_folder.h"
+#include "base/program_folder.h"
 #include "app/settings_store.h"
 
 namespace kx {

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -25,8 +26,10 @@
 #include "app/ui/main_window.h"
 #include "app/ui/output_folder_row.h"
 #include "app/ui/title_list.h"
+#include "dvd/drive_scan.h"
 #include "support/app_environment.h"
 #include "support/decoded_media.h"
+#include "support/private_system_bus.h"
 #include "support/scripted_messages.h"
 #include "support/test_env.h"
 
@@ -36,6 +39,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const auto* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new test::AppEnvironment<TApplication>);
+// The window follows disc changes from UDisks2 and runs ask logind for a
+// sleep lock: here both are a stand-in.
+const auto* const kSystemBus = ::testing::AddGlobalTestEnvironment(new test::PrivateSystemBus);
 
 QStringList Entries(const QComboBox* list) {
   QStringList entries;
@@ -83,10 +89,14 @@ class MainWindowTest : public ::testing::Test {
   QString From() { return Find<QLineEdit>("edtFrom")->text(); }
   QString To() { return Find<QLineEdit>("edtTo")->text(); }
   void Press(const char* button) { Find<QAbstractButton>(button)->click(); }
+  QAction* DriveItem(const std::string& drive) {
+    for (QAction* item : Find<QMenu>("mniAddDVDDriver")->actions())
+      if (item->text().startsWith(QString::fromStdString(drive + ":"))) return item;
+    return nullptr;
+  }
   // Opens a test disc image through its item in the drive menu.
   void OpenFromMenu(const std::string& image) {
-    for (QAction* item : Find<QMenu>("mniAddDVDDriver")->actions())
-      if (item->text().startsWith(QString::fromStdString(image + ":"))) return item->trigger();
+    if (QAction* item = DriveItem(image)) return item->trigger();
     ADD_FAILURE() << "no drive item for " << image;
   }
   void ClickRow(int row) {
@@ -149,6 +159,24 @@ TEST_F(MainWindowTest, DiscWithUnreadableTitleListsTheOthers) {
   EXPECT_EQ(Entries(Subtitle()), QStringList{"Default"});
   EXPECT_EQ(From(), "1");
   EXPECT_EQ(To(), "1");
+}
+
+TEST_F(MainWindowTest, DiscInsertedLaterIsOfferedWithoutARestart) {
+  // The command line names an image that is not there yet, as a drive
+  // without a disc: it is left out until a disc change is signalled.
+  const std::string late = root_ + "/late.iso";
+  Show({late});
+  ASSERT_EQ(DriveItem(late), nullptr);
+  fs::copy_file(test::DiscImage("three_titles"), late);
+  test::PrivateSystemBus::Control("ChangeMedia");
+  for (int tries = 0; tries < 150 && DriveItem(late) == nullptr; ++tries) QTest::qWait(20);
+  ASSERT_NE(DriveItem(late), nullptr);
+  EXPECT_EQ(DriveItem(late)->text().toStdString(), late + ":" + ReadVolumeLabel(late));
+  // The rebuilt menu holds each drive once, and its item opens the disc.
+  const QList<QAction*> items = Find<QMenu>("mniAddDVDDriver")->actions();
+  EXPECT_EQ(std::count(items.begin(), items.end(), DriveItem(late)), 1);
+  OpenFromMenu(late);
+  EXPECT_EQ(List()->RowCount(), 3);
 }
 
 TEST_F(MainWindowTest, FailedOpeningsClearTheListAndSayWhy) {

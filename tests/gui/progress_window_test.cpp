@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,7 @@ extern "C" {
 #include "profiles/profile_files.h"
 #include "support/app_environment.h"
 #include "support/decoded_media.h"
+#include "support/private_system_bus.h"
 #include "support/scripted_messages.h"
 #include "support/test_env.h"
 
@@ -44,6 +46,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const auto* const kAppEnvironment = ::testing::AddGlobalTestEnvironment(new test::AppEnvironment<QApplication>);
+// Runs ask logind to keep the machine awake and may power it off: here they
+// ask a stand-in.
+const auto* const kSystemBus = ::testing::AddGlobalTestEnvironment(new test::PrivateSystemBus);
 
 // Width and height of a picture file as FFmpeg reads it; empty when it cannot.
 QSize PictureSize(const std::string& path) {
@@ -279,6 +284,66 @@ TEST_F(ProgressRunTest, DamagedTitleIsToldAfterTheRunWithWhatCameOut) {
   EXPECT_EQ(boxes_.shown[0].text.rfind("DVD Title 1 is damaged: ", 0), 0u) << boxes_.shown[0].text;
   EXPECT_NE(boxes_.shown[0].text.find(" of 10.0 s came out, "), std::string::npos) << boxes_.shown[0].text;
 }
+
+TEST_F(ProgressRunTest, KeepsTheComputerAwakeWhileItRuns) {
+  test::PrivateSystemBus::ClearRecord();
+  const StartedConversion started = Start({0}, 1'000'000);
+  std::vector<std::string> whileRunning;
+  Run(started, [&] { whileRunning = test::PrivateSystemBus::Record(); });
+  ASSERT_FALSE(whileRunning.empty());
+  EXPECT_EQ(whileRunning.front(), "Inhibit sleep:idle|kx-test|Converting DVD titles|block");
+  EXPECT_EQ(std::count(whileRunning.begin(), whileRunning.end(), "Released"), 0);
+  // The lock goes with the run.
+  std::vector<std::string> after;
+  for (int tries = 0; tries < 100 && after.size() < 2; ++tries) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    after = test::PrivateSystemBus::Record();
+  }
+  EXPECT_EQ(after, (std::vector<std::string>{whileRunning.front(), "Released"}));
+}
+
+// Power-off after the run through logind; where logind is missing, systemctl
+// (a recording one here); a refusal is told.
+struct PowerOffCase {
+  const char* name;
+  bool refuse;
+  bool withoutLogind;
+  std::vector<std::string> asked;
+  bool told;
+};
+
+class PowerOffTest : public ProgressRunTest, public ::testing::WithParamInterface<PowerOffCase> {};
+
+TEST_P(PowerOffTest, AfterTheLastTitle) {
+  const PowerOffCase& c = GetParam();
+  ASSERT_EQ(std::getenv(kShutdownCommandVariable), nullptr);
+  test::PrivateSystemBus::Control("RefusePowerOff", c.refuse ? "boolean:true" : "boolean:false");
+  if (c.withoutLogind) test::PrivateSystemBus::Control("LeaveLogind");
+  test::PrivateSystemBus::ClearRecord();
+  Control<QCheckBox>("ckShutDown")->setChecked(true);
+  Control<QCheckBox>("ckOpen")->setChecked(false);
+  Run(Start({0}, 1'000'000), [] {});
+
+  // systemctl is started, not waited for.
+  std::vector<std::string> asked;
+  for (int tries = 0; tries < 100 && asked.size() < c.asked.size(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    asked.clear();
+    for (const std::string& line : test::PrivateSystemBus::Record())
+      if (!line.starts_with("Inhibit") && line != "Released") asked.push_back(line);
+  }
+  EXPECT_EQ(asked, c.asked);
+  ASSERT_EQ(boxes_.shown.size(), c.told ? 1u : 0u);
+  if (c.told) EXPECT_EQ(boxes_.shown[0].text, "The computer cannot be shut down: Permission denied");
+}
+
+// Leaving logind is for good, so that case comes last.
+INSTANTIATE_TEST_SUITE_P(Logind, PowerOffTest,
+                         ::testing::Values(PowerOffCase{"Agrees", false, false, {"PowerOff false"}, false},
+                                           PowerOffCase{"Refuses", true, false, {"PowerOff false"}, true},
+                                           PowerOffCase{"IsMissing", false, true, {"systemctl poweroff"}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kx

@@ -1,15 +1,22 @@
 #include "app/ui/application.h"
 
 #include <QFileInfo>
+#include <QIcon>
 
 #include "app/exception_report.h"
-#include "app/program_folder.h"
+#include "base/program_folder.h"
 #include "app/ui/cover_window.h"
 #include "app/ui/main_window.h"
 #include "controls/skin.h"
 #include "engine/main_thread_queue.h"
 
 namespace kx {
+namespace {
+
+// The menu entry's and the icon's name.
+constexpr char kDesktopFileName[] = "com.example.kestrix.DvdToZune";
+
+}  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Workers' calls into this thread run from the event loop: each post
@@ -49,6 +56,9 @@ int RunApplication(int argc, char** argv) {
   TfrmCover cover(ProgramFolder());
   cover.ShowAtOnce();
   TApplication::setApplicationDisplayName("Kestrix DVD Ripper");
+  // The desktop matches the window to its menu entry and icon by this name.
+  TApplication::setDesktopFileName(kDesktopFileName);
+  TApplication::setWindowIcon(QIcon::fromTheme(kDesktopFileName, QIcon(QString::fromStdString(ProgramFolder() + "data/icons/" + kDesktopFileName + ".png"))));
   TfrmMain main(ExtraDrivesFrom(TApplication::arguments()));
   cover.WatchMainWindow(&main);
   main.show();

@@ -78,6 +78,12 @@ void TMainMenus::PopupUnder(QMenu* menu, QWidget* button, QPoint offset, std::in
 
 void TMainMenus::FillDriveMenu(const std::vector<DriveItem>& drives,
                                const std::function<void(const std::string&)>& openDrive) {
+  // Whatever stands before "Open DVD image or folder…" is the last scan's.
+  for (QAction* old : mniAddDVDDriver->actions()) {
+    if (old == mniOpenImage) break;
+    mniAddDVDDriver->removeAction(old);
+    old->deleteLater();
+  }
   for (const DriveItem& drive : drives) {
     QAction* item = new QAction(QString::fromStdString(drive.Caption).replace("&", "&&"), mniAddDVDDriver);
     const std::string name = drive.Name;

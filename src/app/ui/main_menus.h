@@ -26,7 +26,8 @@ class TMainMenus : public QWidget {
   static void PopupUnder(QMenu* menu, QWidget* button, QPoint offset, std::initializer_list<QWidget*> openers);
 
   // The items under "Add DVD Driver": one per drive, then "Open DVD image or
-  // folder…". Each drive item hands its name to `openDrive`.
+  // folder…". Each drive item hands its name to `openDrive`. Filling again
+  // replaces the drive items.
   void FillDriveMenu(const std::vector<DriveItem>& drives, const std::function<void(const std::string&)>& openDrive);
 
   QToolButton* menubtnFile = nullptr;

@@ -16,11 +16,12 @@
 #include "app/disc_opening.h"
 #include "app/folder_settings.h"
 #include "app/global_object.h"
-#include "app/program_folder.h"
+#include "base/program_folder.h"
 #include "app/title_row_texts.h"
 #include "app/ui/about_window.h"
 #include "app/ui/app_message_hook.h"
 #include "app/ui/application.h"
+#include "app/ui/disc_change_watcher.h"
 #include "app/ui/desktop_links.h"
 #include "app/ui/main_menus.h"
 #include "app/ui/output_folder_row.h"
@@ -276,6 +277,12 @@ void TfrmMain::FormShow() {
   picker_->Rebuild();
   streamChoice_->ClearChoice();
   dvdDrive_.clear();
+  FillDriveMenu();
+  // A disc inserted later is offered without a restart.
+  connect(new TDiscChangeWatcher(this), &TDiscChangeWatcher::DrivesChanged, this, &TfrmMain::FillDriveMenu);
+}
+
+void TfrmMain::FillDriveMenu() {
   menus_->FillDriveMenu(ScanDvdDrives(extraDrives_), [this](const std::string& drive) { OpenDrive(drive); });
 }
 

@@ -74,6 +74,7 @@ class TfrmMain : public QMainWindow {
   void FormCreate();
   void FormShow();
   bool FormCloseQuery();
+  void FillDriveMenu();
 
   TlvFilesRecord* SelectedRecord() const;
   void lvFilesClick();

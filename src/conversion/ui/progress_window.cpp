@@ -16,6 +16,7 @@
 #include "conversion/ui/main_thread_pump.h"
 #include "conversion/ui/picture_box.h"
 #include "conversion/ui/preview_window.h"
+#include "conversion/ui/sleep_inhibitor.h"
 #include "controls/picture_button.h"
 #include "preview/snapshot.h"
 
@@ -113,11 +114,16 @@ void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, const StartedC
   boxes_ = &boxes;
   started_ = &started;
   outcomes_.clear();
+  shutDownRefusal_.clear();
   SetBindings(true);
-  exec();
+  {
+    const TSleepInhibitor awake("Converting DVD titles");
+    exec();
+  }
   SetBindings(false);
   for (const TaskOutcome& outcome : outcomes_)
     if (const std::string text = OutcomeText(outcome); !text.empty()) boxes.Show("Warning", text, MessageIcon::Warning);
+  if (!shutDownRefusal_.empty()) boxes.Show("Warning", shutDownRefusal_, MessageIcon::Warning);
   encoder_ = nullptr;
   host_ = nullptr;
   boxes_ = nullptr;
@@ -235,7 +241,7 @@ void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
   // became a task.
   if (info.TaskIndex + 1 != host_->TickedRowCount()) return;
   if (ckOpen->isChecked()) host_->OpenOutputFolder();
-  if (ckShutDown->isChecked()) ShutDownComputer();
+  if (ckShutDown->isChecked()) shutDownRefusal_ = ShutDownComputer();
 }
 
 }  // namespace kx

@@ -89,6 +89,7 @@ class TfrmProgress : public QDialog {
   TBitmap preview_;
   bool running_ = false;  // from the encoder's start to the run end
   std::vector<TaskOutcome> outcomes_;  // of the tasks that ended so far
+  std::string shutDownRefusal_;  // why the power-off after the run did not start
 };
 
 }  // namespace kx
