@@ -42,20 +42,22 @@ using Options = std::vector<std::pair<std::string, std::string>>;
 struct Job {
   const char* name;
   const char* extension;
-  Options ours;                  // engine options after the input is opened
+  // Engine options after the input is opened; "deinterlace" as the profiles'
+  // default sends it (the bench disc is progressive: nothing to deinterlace).
+  Options ours;
   std::vector<std::string> cli;  // ffmpeg output options, the same settings
 };
 
 const Job kJobs[] = {
     {"mp4 h264 320x240 letterbox + aac",
      "mp4",
-     {{"vcodec", "libx264"}, {"b", "768k"}, {"vf", "scale=320:180,pad=320:240:0:30"},
+     {{"vcodec", "libx264"}, {"b", "768k"}, {"vf", "scale=320:180,pad=320:240:0:30"}, {"deinterlace", "1"},
       {"acodec", "aac"}, {"ab", "128k"}, {"ar", "44100"}, {"ac", "2"}},
      {"-c:v", "libx264", "-b:v", "768k", "-vf", "scale=320:180,pad=320:240:0:30",
       "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2"}},
     {"avi mpeg4 640x360 + mp3",
      "avi",
-     {{"vcodec", "mpeg4"}, {"b", "1200k"}, {"s", "640x360"}, {"vtag", "XVID"},
+     {{"vcodec", "mpeg4"}, {"b", "1200k"}, {"s", "640x360"}, {"vtag", "XVID"}, {"deinterlace", "1"},
       {"acodec", "libmp3lame"}, {"ab", "128k"}, {"ar", "44100"}, {"ac", "2"}},
      {"-c:v", "mpeg4", "-b:v", "1200k", "-s", "640x360", "-vtag", "XVID",
       "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-ac", "2"}},

@@ -22,6 +22,7 @@
 #include "engine/main_thread_queue.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
+#include "profiles/zoom_fit.h"
 
 namespace kx::cli {
 namespace {
@@ -115,7 +116,8 @@ int ListTitles(const std::string& drive) {
   const std::vector<DiscTitle> titles = ReadDiscTitles(drive, messages);
   for (const DiscTitle& title : titles) {
     const auto texts = TitleRowTexts(title.TitleIndex, title.Info);
-    std::cout << texts[colSource] << texts[colDuration] << texts[colFrameSize] << texts[colVideoFormat] << "   "
+    std::cout << texts[colSource] << texts[colDuration] << texts[colFrameSize] << ' '
+              << TitleShape(title.Info).Text() << texts[colVideoFormat] << "   "
               << title.Info.ChapterCount << " chapters\n";
     for (int i = 0; i < title.Info.AudioCount; ++i)
       std::cout << "    audio     " << StreamEntryText(title.Info.Audio[i]) << '\n';

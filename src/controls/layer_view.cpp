@@ -74,22 +74,31 @@ void TLayerView::SetSelected(int index) {
   update();
 }
 
+void TLayerView::SetPixelAspect(double pixelAspect) {
+  pixelAspect_ = pixelAspect > 0 ? pixelAspect : 1;
+  update();
+}
+
 QRectF TLayerView::PictureRect() const {
   if (base_.isNull() || width() <= 0 || height() <= 0) return QRectF(rect());
-  const QSizeF fitted = QSizeF(base_.size()).scaled(size(), Qt::KeepAspectRatio);
+  const QSizeF shape(base_.width() * pixelAspect_, base_.height());
+  const QSizeF fitted = shape.scaled(size(), Qt::KeepAspectRatio);
   return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
 QPointF TLayerView::ViewToPicture(QPointF point) const {
   const QRectF shown = PictureRect();
-  const double scale = shown.width() > 0 ? base_.width() / shown.width() : 1;
-  return (point - shown.topLeft()) * scale;
+  if (base_.isNull() || shown.isEmpty()) return point - shown.topLeft();
+  const QPointF offset = point - shown.topLeft();
+  return {offset.x() * base_.width() / shown.width(), offset.y() * base_.height() / shown.height()};
 }
 
 QRectF TLayerView::PictureToView(const QRectF& rect) const {
   const QRectF shown = PictureRect();
-  const double scale = base_.width() > 0 ? shown.width() / base_.width() : 1;
-  return QRectF(shown.topLeft() + rect.topLeft() * scale, rect.size() * scale);
+  if (base_.isNull()) return rect.translated(shown.topLeft());
+  const double sx = shown.width() / base_.width(), sy = shown.height() / base_.height();
+  return QRectF(shown.left() + rect.left() * sx, shown.top() + rect.top() * sy, rect.width() * sx,
+                rect.height() * sy);
 }
 
 std::vector<std::pair<QRectF, int>> TLayerView::Handles() const {

@@ -28,6 +28,9 @@ class TLayerView : public QWidget {
   // The picture's size fixes the coordinate grid of the layers.
   void SetBasePicture(QImage picture);
   QSize PictureSize() const { return base_.size(); }
+  // How wide one picture pixel is shown against its height (above 1 for an
+  // anamorphic 16:9 picture); layers stay in picture coordinates.
+  void SetPixelAspect(double pixelAspect);
 
   int LayerCount() const { return static_cast<int>(layers_.size()); }
   const TLayer& Layer(int index) const { return layers_[index]; }
@@ -74,6 +77,7 @@ class TLayerView : public QWidget {
   int LayerAt(QPointF viewPoint) const;
 
   QImage base_;
+  double pixelAspect_ = 1;
   std::vector<TLayer> layers_;
   int selected_ = -1;
   int dragEdges_ = 0;  // 0: no drag

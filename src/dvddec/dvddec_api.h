@@ -85,6 +85,7 @@ static_assert(offsetof(TDVDTitleInfo, Duration) == 0);
 static_assert(offsetof(TDVDTitleInfo, VideoType) == 8);
 static_assert(offsetof(TDVDTitleInfo, Width) == 16);
 static_assert(offsetof(TDVDTitleInfo, Height) == 20);
+static_assert(offsetof(TDVDTitleInfo, AspectRatio) == 24);
 static_assert(offsetof(TDVDTitleInfo, AudioCount) == 32);
 static_assert(offsetof(TDVDTitleInfo, Audio) == 36);
 static_assert(offsetof(TDVDTitleInfo, SubtitleCount) == 708);

@@ -29,6 +29,7 @@
 #include "edit/crop_geometry.h"
 #include "edit/dialog_transport.h"
 #include "preview/preview_bars.h"
+#include "profiles/zoom_fit.h"
 
 namespace kx {
 
@@ -79,12 +80,19 @@ QLabel* Pane(const char* name, QWidget* parent) {
   return pane;
 }
 
-// `picture` fitted into an empty pane (a picture without area draws nothing).
-QPixmap PanePicture(const QImage& picture) {
+// The width a picture is shown at, for pixels `pixelAspect` times as wide as high.
+int DisplayWidth(int width, double pixelAspect) {
+  return std::max(1, static_cast<int>(std::lround(width * pixelAspect)));
+}
+
+// `picture` fitted into an empty pane at its display shape (a picture without
+// area draws nothing).
+QPixmap PanePicture(const QImage& picture, double pixelAspect = 1) {
   QPixmap pane(kPane);
   pane.fill(kPaneColour);
   if (!picture.isNull()) {
-    const FitRect r = FitPicture(kPane.width(), kPane.height(), picture.width(), picture.height());
+    const FitRect r =
+        FitPicture(kPane.width(), kPane.height(), DisplayWidth(picture.width(), pixelAspect), picture.height());
     QPainter painter(&pane);
     painter.drawImage(QRect(r.x, r.y, r.width, r.height), picture);
   }
@@ -272,7 +280,10 @@ void TfrmCrop::LoadTitle(TlvFilesRecord& rec, const std::string& drive) {
   if (hasVideo) {
     SourceWidth = video.Width;
     SourceHeight = video.Height;
-    const FitRect fit = FitPicture(kPane.width(), kPane.height(), SourceWidth, SourceHeight);
+    // Shown as a player shows it; the margins still count source pixels on each axis.
+    pixelAspect_ = PixelAspect(rec.TitleInfo, SourceWidth, SourceHeight);
+    const FitRect fit =
+        FitPicture(kPane.width(), kPane.height(), DisplayWidth(SourceWidth, pixelAspect_), SourceHeight);
     view_ = QRect(fit.x, fit.y, fit.width, fit.height).adjusted(1, 1, -1, -1);
     // The tracker limits its inner rectangle; this keeps its bounds, which
     // the margins measure, inside the preview area.
@@ -334,7 +345,7 @@ void TfrmCrop::Timer1Timer() {
     if (LastFrame.Width <= 0 || LastFrame.Height <= 0) return;
     frame_ = LastFrame;  // the vector keeps its capacity from tick to tick
   }
-  imgPreview->setPixmap(PanePicture(ImageOf(frame_, 0, 0, frame_.Width, frame_.Height)));
+  imgPreview->setPixmap(PanePicture(ImageOf(frame_, 0, 0, frame_.Width, frame_.Height), pixelAspect_));
   // The same adjustment the conversion's frame hook makes, so the picture shows what the file will get.
   const TColorAdjustment adjustment(EffectValue(eBrightness), EffectValue(eContrast), EffectValue(eSaturation),
                                     EffectValue(eExposure));
@@ -342,8 +353,8 @@ void TfrmCrop::Timer1Timer() {
   const std::array<int, kSides> m = SourceMargins();
   const int left = std::min(m[sLeft], frame_.Width);
   const int top = std::min(m[sUp], frame_.Height);
-  imgOutput->setPixmap(PanePicture(ImageOf(frame_, left, top, frame_.Width - left - m[sRight],
-                                           frame_.Height - top - m[sDown])));
+  imgOutput->setPixmap(PanePicture(
+      ImageOf(frame_, left, top, frame_.Width - left - m[sRight], frame_.Height - top - m[sDown]), pixelAspect_));
 }
 
 std::array<int, TfrmCrop::kSides> TfrmCrop::SourceMargins() const {

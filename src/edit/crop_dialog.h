@@ -97,6 +97,7 @@ class TfrmCrop : public QDialog {
 
   int SourceWidth = 0;
   int SourceHeight = 0;
+  double pixelAspect_ = 1;  // how wide a source pixel is shown against its height
   QRect view_;
   std::array<int, kSides> previousMargins_{};
   bool trackerUpdating_ = false;

@@ -23,6 +23,7 @@
 #include "controls/track_bar2.h"
 #include "edit/watermark_preview.h"
 #include "edit/watermark_render.h"
+#include "profiles/zoom_fit.h"
 
 namespace kx {
 namespace {
@@ -286,6 +287,7 @@ void TfrmWaterMark::TitleOpened(std::int64_t duration, int frameWidth, int frame
   trcRange->SetMax(static_cast<int>(duration / 1000000));
   trcTextHoriz->setMaximum(frameWidth);
   trcTextVert->setMaximum(frameHeight);
+  ImgView->SetPixelAspect(PixelAspect(rec_.TitleInfo, frameWidth, frameHeight));
   if (frameWidth > 0 && frameHeight > 0 && ImgView->PictureSize() != QSize(frameWidth, frameHeight)) {
     QImage black(frameWidth, frameHeight, QImage::Format_RGB32);
     black.fill(Qt::black);

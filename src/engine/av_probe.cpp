@@ -11,6 +11,7 @@
 #include "engine/ffmpeg_exception.h"
 #include "engine/ffmpeg_loader.h"
 #include "engine/input_opener.h"
+#include "engine/main_thread_queue.h"
 #include "engine/probe_text.h"
 #include "engine/unicode_names.h"
 
@@ -129,7 +130,7 @@ bool TAVProbe::Open(const std::string& FileName, const std::string& FormatName) 
   input_ = ctx;
   int found;
   {
-    std::lock_guard lock(CodecLock());
+    const auto lock = LockDraining(CodecLock());
     found = avformat_find_stream_info(ctx, nullptr);
   }
   if (found < 0) {

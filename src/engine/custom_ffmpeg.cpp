@@ -20,6 +20,7 @@ extern "C" {
 #include "engine/codec_by_name.h"
 #include "engine/disc_target.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/ffmpeg_logger.h"
 #include "engine/input_opener.h"
 #include "engine/option_values.h"
 #include "engine/preset_text.h"
@@ -384,7 +385,7 @@ TOptionOwners TCustomFFmpeg::OptionOwners() const {
 
 void TCustomFFmpeg::SetGeneric(const std::string& name, const std::string& value) {
   if (generic_->Set(name, value, OptionOwners()) == TGenericResult::Taken && generic_->DebugRequested())
-    av_log_set_level(AV_LOG_DEBUG);
+    FFLogger().SetLogLevel(TLogLevel::llDebug);
 }
 
 void TCustomFFmpeg::SetBitRate(AVMediaType type, const std::string& value) {
@@ -393,7 +394,7 @@ void TCustomFFmpeg::SetBitRate(AVMediaType type, const std::string& value) {
   if (generic_->SetCodecOption(type, "b", value, encoder) != TGenericResult::Taken) return;
   if (generic_->CodecDefaultInt(type, "b") < 1000)
     Log(AV_LOG_WARNING, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
-  if (generic_->DebugRequested()) av_log_set_level(AV_LOG_DEBUG);
+  if (generic_->DebugRequested()) FFLogger().SetLogLevel(TLogLevel::llDebug);
 }
 
 void TCustomFFmpeg::SetCodecName(TStreamTypeSettings& stream, const std::string& value) {
@@ -416,8 +417,8 @@ void TCustomFFmpeg::SetCrop(int& band, int& dimension, int value, const char* di
 }
 
 void TCustomFFmpeg::SetLogLevel(const std::string& value) {
-  // The log sink follows the libraries' level.
-  av_log_set_level(LibraryLogLevel(value));
+  // Through the log sink, so that its level and the libraries' stay one.
+  FFLogger().SetLogLevel(LogLevelFromLib(LibraryLogLevel(value)));
 }
 
 void TCustomFFmpeg::ApplyTargetOption(const std::string& value) {
@@ -495,7 +496,7 @@ void TCustomFFmpeg::ApplyPresetText(const std::string& preset, const std::string
       if (generic_->Set(option, optionValue, owners()) != TGenericResult::Taken)
         throw FFmpegException(preset + ": Invalid option or argument: \"" + name + "=" + value + "\", parsed as \"" +
                               name + "\" = \"" + value + "\"");
-      if (generic_->DebugRequested()) av_log_set_level(AV_LOG_DEBUG);
+      if (generic_->DebugRequested()) FFLogger().SetLogLevel(TLogLevel::llDebug);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "engine/custom_ffmpeg.h"
 #include "engine/dvd_input.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/main_thread_queue.h"
 #include "engine/transcode_run.h"
 #include "engine/unicode_names.h"
 
@@ -50,7 +51,7 @@ void TCustomFFmpeg::Release() {
     run_.reset();
   }
   {
-    std::lock_guard lock(CodecLock());
+    const auto lock = LockDraining(CodecLock());
     for (auto& file : outputs_)
       for (auto& ost : file->streams) ost->encoder.reset();
   }

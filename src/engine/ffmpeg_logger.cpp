@@ -25,9 +25,11 @@ constexpr int kMessageBufferSize = 2048;
 int LibLogLevel(TLogLevel level) { return (static_cast<int>(level) - 1) * 8; }
 
 TLogLevel LogLevelFromLib(int libLevel) {
+  // Levels between quiet (-8) and panic (0) count as panic: moved up by 7,
+  // -7 ... -1 divide down to panic while -8 stays quiet.
+  if (libLevel < 0) libLevel += 7;
   if (libLevel < -8) return TLogLevel::llQuiet;
   if (libLevel >= 48) return TLogLevel::llDebug;
-  // Rounds down, so -8 ... -1 fall to llQuiet.
   const int floorDiv = libLevel >= 0 ? libLevel / 8 : -((-libLevel + 7) / 8);
   return static_cast<TLogLevel>(floorDiv + 1);
 }
@@ -95,7 +97,7 @@ void TFFLogger::TakeLibMessage(void* object, int libLevel, const char* format, v
   char prefix[256] = "";
   if (object) {
     const AVClass* cls = *static_cast<const AVClass* const*>(object);
-    if (cls && cls->item_name) std::snprintf(prefix, sizeof prefix, "[%s @ %p] ", cls->item_name(object), object);
+    if (cls && cls->item_name) std::snprintf(prefix, sizeof prefix, "[%s @ %p]", cls->item_name(object), object);
   }
   char message[kMessageBufferSize];
   std::vsnprintf(message, sizeof message, format, args);

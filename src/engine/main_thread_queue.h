@@ -70,9 +70,11 @@ void MainThreadQueue::WaitDraining(Predicate done) {
   }
 }
 
-// Takes `mutex` that a worker may hold while it waits for a main-thread call:
-// in the main thread pending calls are run until the lock is free.
+// Takes `mutex` that a worker may hold while it waits for a main-thread call
+// (a log line delivered from inside a codec opening, say): in the main thread
+// pending calls are run until the lock is free; elsewhere it simply locks.
 inline std::unique_lock<std::mutex> LockDraining(std::mutex& mutex) {
+  if (!MainThreadQueue::Instance().IsMainThread()) return std::unique_lock(mutex);
   std::unique_lock lock(mutex, std::try_to_lock);
   if (!lock) MainThreadQueue::Instance().WaitDraining([&lock] { return lock.try_lock(); });
   return lock;

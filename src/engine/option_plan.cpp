@@ -92,6 +92,7 @@ void PassRecordFields(const TOutputOptions& o, std::vector<TOptionCall>& calls) 
   f.Flag("vn", o.DisableVideo);
   f.Text("r", o.FrameRate);
   f.Text("aspect", o.FrameAspectRatio);
+  f.Flag("deinterlace", o.Deinterlace);
   f.Always("croptop", std::to_string(o.CropTop));
   f.Always("cropbottom", std::to_string(o.CropBottom));
   f.Always("cropleft", std::to_string(o.CropLeft));

@@ -76,6 +76,7 @@ struct TOutputOptions {
   int VideoSync = -1;               // "vsync" (-1 automatic), always
   std::string VideoTag;             // "vtag", 4 characters, when not empty
   std::string VideoFilters;         // "vf": filter graph text
+  bool Deinterlace = false;         // "deinterlace": pictures flagged interlaced are deinterlaced
   std::string VideoLanguage;        // "vlang", always
   std::string SubtitleCodec;        // "scodec"
   std::string SubtitlePreset;       // "spre"

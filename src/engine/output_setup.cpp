@@ -14,6 +14,7 @@ extern "C" {
 #include "engine/ffmpeg_exception.h"
 #include "engine/output_opener.h"
 #include "engine/unicode_names.h"
+#include "engine/video_out.h"
 
 namespace kx {
 namespace {
@@ -36,11 +37,6 @@ bool CarriesBitmapSubtitles(const AVOutputFormat& format) {
 bool IsBitmapSubtitle(AVCodecID id) {
   const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
   return desc != nullptr && (desc->props & AV_CODEC_PROP_BITMAP_SUB);
-}
-
-AVRational SampleAspect(double aspect, int width, int height) {
-  if (!(aspect > 0)) return AVRational{0, 1};
-  return av_d2q(width > 0 && height > 0 ? aspect * height / width : aspect * 3 / 4, 255);
 }
 
 template <typename T, typename End>
@@ -303,6 +299,7 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
     enc.height = settings_.frameHeight;
     enc.sample_aspect_ratio = sar;
     ost.stream->sample_aspect_ratio = sar;
+    ost.displayAspect = settings_.frameAspectRatio;
     AVPixelFormat pixFmt = settings_.framePixFmt != AV_PIX_FMT_NONE ? settings_.framePixFmt : AV_PIX_FMT_YUV420P;
     if (codec != nullptr && codec->pix_fmts != nullptr && !Lists(codec->pix_fmts, pixFmt, AV_PIX_FMT_NONE)) {
       const bool mjpegKeeps = codec->id == AV_CODEC_ID_MJPEG && enc.strict_std_compliance < 0 &&

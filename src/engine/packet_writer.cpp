@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include <cstdint>
 #include <functional>
 
 #include "engine/ffmpeg_exception.h"
@@ -31,7 +32,8 @@ void TTranscodeRun::DrainEncoder(TOutputStream& ost) {
       videoBytes_ += packet.size;
       size_t size = 0;
       if (const uint8_t* stats = av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4)
-        ost.lastQuality = static_cast<float>(AV_RL32(stats)) / FF_QP2LAMBDA;
+        // The quality is a signed 32-bit number (negative when the encoder has none).
+        ost.lastQuality = static_cast<float>(static_cast<std::int32_t>(AV_RL32(stats))) / FF_QP2LAMBDA;
     } else {
       audioBytes_ += packet.size;
     }

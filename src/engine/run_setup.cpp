@@ -14,6 +14,7 @@ extern "C" {
 
 #include "engine/audio_out.h"
 #include "engine/codec_lock.h"
+#include "engine/deinterlacer.h"
 #include "engine/dvd_input.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/subtitle_burner.h"
@@ -213,6 +214,7 @@ void TTranscodeRun::SetUpEncoding(TOutputStream& ost, TInputStream& ist, int ind
     if (enc.pix_fmt == AV_PIX_FMT_NONE)
       throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
     ost.video = std::make_unique<TVideoOut>();
+    if (env_.settings.doDeinterlace && !ist.deinterlacer) ist.deinterlacer = std::make_unique<TDeinterlacer>();
     TFilterGraphSpec& spec = ost.video->spec;
     spec.crop = TCropBands{ost.cropTop, ost.cropBottom, ost.cropLeft, ost.cropRight};
     spec.sourceWidth = source.width;
@@ -221,7 +223,6 @@ void TTranscodeRun::SetUpEncoding(TOutputStream& ost, TInputStream& ist, int ind
     spec.height = enc.height > 0 ? enc.height : source.height - ost.cropTop - ost.cropBottom;
     spec.format = enc.pix_fmt;
     spec.scalerFlags = env_.generic.ScalerFlags();
-    spec.deinterlace = env_.settings.doDeinterlace;
     spec.text = ost.filterText;
     const auto sourceFormat = static_cast<AVPixelFormat>(source.format);
     const auto build = [&] {
@@ -240,6 +241,9 @@ void TTranscodeRun::SetUpEncoding(TOutputStream& ost, TInputStream& ist, int ind
         build();
       }
     }
+    // The display aspect is of the frames as encoded, so their pixel shape follows that size too.
+    if (const AVRational sar = SampleAspect(ost.displayAspect, enc.width, enc.height); sar.num > 0)
+      enc.sample_aspect_ratio = ost.stream->sample_aspect_ratio = sar;
   } else if (ost.type == AVMEDIA_TYPE_AUDIO) {
     ost.audio = std::make_unique<TAudioOut>();
   }

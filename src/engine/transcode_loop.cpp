@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "engine/audio_out.h"
+#include "engine/deinterlacer.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/subtitle_burner.h"
 #include "engine/transcode_run.h"
@@ -209,7 +210,11 @@ int TTranscodeRun::DecodeVideo(int streamIndex, AVPacket* packet, TRunControl& c
   for (;;) {
     const int received = avcodec_receive_frame(decoder, &frame);
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
-      if (packet == nullptr) ReleaseDelayed(streamIndex, true, control);
+      if (packet == nullptr) {
+        ReleaseDelayed(streamIndex, true, control);
+        if (ist.deinterlacer)
+          ist.deinterlacer->End([&](AVFrame& picture) { PictureOut(streamIndex, picture, control); });
+      }
       return 0;
     }
     if (received < 0) return received;
@@ -256,6 +261,14 @@ void TTranscodeRun::ReleaseDelayed(int streamIndex, bool all, TRunControl& contr
 }
 
 void TTranscodeRun::ProcessPicture(int streamIndex, AVFrame& decoded, TRunControl& control) {
+  TInputStream& ist = inputStreams_[streamIndex];
+  if (ist.deinterlacer)
+    ist.deinterlacer->Push(decoded, [&](AVFrame& picture) { PictureOut(streamIndex, picture, control); });
+  else
+    PictureOut(streamIndex, decoded, control);
+}
+
+void TTranscodeRun::PictureOut(int streamIndex, AVFrame& decoded, TRunControl& control) {
   ++decodedPictures_;
   const int64_t ptsUs = decoded.pts;
   if (ptsUs < StartUs() || ptsUs >= EndUs()) return;

@@ -1,6 +1,7 @@
 #include "engine/transcode_tables.h"
 
 #include "engine/audio_out.h"
+#include "engine/deinterlacer.h"
 #include "engine/output_opener.h"
 #include "engine/subtitle_burner.h"
 #include "engine/video_out.h"

@@ -20,6 +20,7 @@ extern "C" {
 namespace kx {
 
 class TAudioOut;
+class TDeinterlacer;
 class TVideoOut;
 class TSubtitleBurner;
 
@@ -43,6 +44,8 @@ struct TInputStream {
   std::unique_ptr<TSubtitleBurner> burner;
   // Video stream: the input stream whose burner draws on its pictures, or -1.
   int burnSource = -1;
+  // Video stream: deinterlaces its pictures before they are used; null when off.
+  std::unique_ptr<TDeinterlacer> deinterlacer;
   // Pictures held back until the subtitles of their time have been read
   // (subpictures are multiplexed later than the pictures they belong to).
   std::deque<FramePtr> delayed;
@@ -88,6 +91,7 @@ struct TOutputStream {
   // Video set-up values that the run needs.
   int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
   std::string filterText;
+  double displayAspect = 0;  // how the encoded frames are to be shown, width ÷ height; 0: not known
 };
 
 struct TOutputFile {

@@ -35,7 +35,7 @@ std::string ChainText(const TFilterGraphSpec& spec, int width, int height) {
                          ScaledBand(spec.crop.bottom, height, spec.sourceHeight),
                          ScaledBand(spec.crop.left, width, spec.sourceWidth),
                          ScaledBand(spec.crop.right, width, spec.sourceWidth)};
-  std::string chain = spec.deinterlace ? "yadif," : "";
+  std::string chain;
   const int croppedWidth = width - bands.left - bands.right;
   const int croppedHeight = height - bands.top - bands.bottom;
   if (croppedWidth <= 0 || croppedHeight <= 0) Fail("the crop bands leave no picture");
@@ -52,11 +52,16 @@ std::string ChainText(const TFilterGraphSpec& spec, int width, int height) {
 
 void TVideoFilterGraph::Build(const TFilterGraphSpec& spec, int width, int height, AVPixelFormat format,
                               AVRational sampleAspect) {
+  Build(ChainText(spec, width, height), spec.scalerFlags, width, height, format, sampleAspect);
+}
+
+void TVideoFilterGraph::Build(const std::string& chain, int scalerFlags, int width, int height, AVPixelFormat format,
+                              AVRational sampleAspect) {
   graph_.reset(avfilter_graph_alloc());
   if (!graph_) Fail("Cannot allocate the filter graph");
   // One thread per graph: the encoders and decoders already use every core.
   graph_->nb_threads = 1;
-  graph_->scale_sws_opts = av_strdup(("flags=" + std::to_string(spec.scalerFlags)).c_str());
+  graph_->scale_sws_opts = av_strdup(("flags=" + std::to_string(scalerFlags)).c_str());
   if (sampleAspect.num <= 0 || sampleAspect.den <= 0) sampleAspect = AVRational{1, 1};
   const std::string sourceArgs = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
                                  ":pix_fmt=" + std::to_string(format) + ":time_base=1/1000000:pixel_aspect=" +
@@ -77,7 +82,6 @@ void TVideoFilterGraph::Build(const TFilterGraphSpec& spec, int width, int heigh
   inputs->filter_ctx = sink_;
   AVFilterInOut* rawInputs = inputs.release();
   AVFilterInOut* rawOutputs = outputs.release();
-  const std::string chain = ChainText(spec, width, height);
   const int parsed = avfilter_graph_parse_ptr(graph_.get(), chain.c_str(), &rawInputs, &rawOutputs, nullptr);
   inputs.reset(rawInputs);
   outputs.reset(rawOutputs);

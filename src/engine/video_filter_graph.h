@@ -1,7 +1,7 @@
 #pragma once
-// The picture path of one encoded video stream: buffer source → deinterlace
-// → crop → scale → the user's filter text → the encoder's pixel format →
-// sink. Pictures enter with their time in microseconds. Worker thread.
+// The picture path of one encoded video stream: buffer source → crop →
+// scale → the user's filter text → the encoder's pixel format → sink.
+// Pictures enter with their time in microseconds. Worker thread.
 #include <string>
 
 extern "C" {
@@ -27,7 +27,6 @@ struct TFilterGraphSpec {
   int height = 0;
   AVPixelFormat format = AV_PIX_FMT_NONE;  // the encoder's
   int scalerFlags = SWS_BICUBIC;
-  bool deinterlace = false;
   std::string text;          // the user's filter graph text, maybe empty
 };
 
@@ -36,11 +35,15 @@ class TVideoFilterGraph {
   // Builds the graph for pictures of the given size and format; raises
   // "Error opening filters: <reason>".
   void Build(const TFilterGraphSpec& spec, int width, int height, AVPixelFormat format, AVRational sampleAspect);
+  // The same for a filter chain given as text; the pictures keep their format
+  // unless the chain changes it.
+  void Build(const std::string& chain, int scalerFlags, int width, int height, AVPixelFormat format,
+             AVRational sampleAspect);
   // The picture's geometry or format is not what the graph was made for.
   bool Differs(const AVFrame& picture) const;
   // Takes a reference to the picture (its pts in microseconds).
   void Push(AVFrame& picture);
-  // The end of the pictures: filters that hold pictures back (the deinterlacer
+  // The end of the pictures: filters that hold pictures back (a deinterlacer
   // looks one ahead) release them to Pull. No picture may follow.
   void PushEnd();
   // Answers the next filtered picture (pts in microseconds), or false.

@@ -16,6 +16,11 @@ extern "C" {
 
 namespace kx {
 
+AVRational SampleAspect(double displayAspect, int width, int height) {
+  if (!(displayAspect > 0)) return AVRational{0, 1};
+  return av_d2q(width > 0 && height > 0 ? displayAspect * height / width : displayAspect * 3 / 4, 255);
+}
+
 AVFrame* TTranscodeRun::WritablePicture(const AVFrame& picture) {
   AVFrame& out = *writable_;
   picturePool_.Get(out, picture.width, picture.height, static_cast<AVPixelFormat>(picture.format));

@@ -7,6 +7,10 @@
 
 namespace kx {
 
+// The sample aspect that shows width × height pixels at the display aspect
+// (width ÷ height as seen); 0/1 (unknown) when no aspect is given.
+AVRational SampleAspect(double displayAspect, int width, int height);
+
 struct TVideoOut {
   TFilterGraphSpec spec;
   TVideoFilterGraph graph;

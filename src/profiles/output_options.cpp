@@ -11,6 +11,7 @@
 
 #include "app/settings_store.h"
 #include "profiles/profile_catalogue.h"
+#include "profiles/profile_parameters.h"
 #include "profiles/profile_text.h"
 #include "profiles/zoom_fit.h"
 
@@ -102,6 +103,7 @@ void ApplyVideoCodec(const ProfileReader& profile, const std::string& encoder, T
 struct FrameSize {
   int width;
   int height;
+  bool asSource = false;  // the title's own storage, not a size the profile fixes
 };
 
 FrameSize ChooseFrameSize(const ProfileReader& profile, const TOutputOptions& out, const TDVDTitleInfo& title,
@@ -122,33 +124,60 @@ FrameSize ChooseFrameSize(const ProfileReader& profile, const TOutputOptions& ou
     }
     if (ask("Warning", "Error output Video Size.Use the default size 320x240?")) return {320, 240};
   }
-  return {title.Width, title.Height};
+  return {title.Width, title.Height, true};
 }
 
-void SetFrame(const FrameSize& frame, TOutputOptions& out) {
+// The display shape of the picture that remains of the title after the crops.
+Shape CroppedShape(const TDVDTitleInfo& title, const TOutputOptions& out) {
+  return PictureShape(title, title.Width - out.CropLeft - out.CropRight, title.Height - out.CropTop - out.CropBottom);
+}
+
+// The display shape of the output frame. Sizes a profile fixes get square
+// pixels, so players that ignore the aspect flag show the same picture as
+// those that honour it; DVD and DV rasters only know 4:3 and 16:9, VCD and
+// SVCD only 4:3; a frame that keeps the title's storage is shown as the
+// picture it carries.
+Shape FrameShape(const FrameSize& frame, Shape picture, const TOutputOptions& out) {
+  if (frame.asSource) return picture;
+  // Between 4:3 and 16:9 the nearer one; pan and scan has made the picture 4:3.
+  constexpr double kMidway = (4.0 / 3 + 16.0 / 9) / 2;
+  if (out.Target == 3 || Lower(out.VideoCodec) == "dvvideo")
+    return picture.Value() > kMidway ? Shape{16, 9} : Shape{4, 3};
+  if (out.Target == 1 || out.Target == 2) return Shape{4, 3};
+  return MakeShape(frame.width, frame.height);
+}
+
+void SetFrame(const FrameSize& frame, Shape shape, TOutputOptions& out) {
   out.FrameSize = std::to_string(frame.width) + "x" + std::to_string(frame.height);
-  out.FrameAspectRatio = std::to_string(frame.width) + ":" + std::to_string(frame.height);
+  out.FrameAspectRatio = shape.Text();
 }
 
 int EvenTowardZero(long long value) { return static_cast<int>(value - value % 2); }
 
-// Returns the letterbox filter text, empty for the other zoom modes.
+// Returns the letterbox filter text, empty for the other zoom modes. The
+// crop margins are taken off first: what remains is what gets its shape kept.
 std::string ApplyZoom(const TlvFilesRecord& rec, const FrameSize& frame, const TDVDTitleInfo& title,
                       TOutputOptions& out) {
   if (rec.Zoom == "full") {
-    SetFrame(frame, out);
+    SetFrame(frame, FrameShape(frame, CroppedShape(title, out), out), out);
   } else if (rec.Zoom == "lbox") {
-    return LetterboxFilter(frame.width, frame.height,
-                           LetterboxPads(title.Width, title.Height, frame.width, frame.height));
+    // The pad filter alone sets the frame size; the shape tells the engine the sample aspect.
+    const Shape picture = CroppedShape(title, out);
+    const Shape shape = FrameShape(frame, picture, out);
+    out.FrameAspectRatio = shape.Text();
+    return LetterboxFilter(frame.width, frame.height, LetterboxPads(picture, frame.width, frame.height, shape));
   } else if (rec.Zoom == "pan") {
-    const PanCrop crop = PanScanCrop(title.Width - out.CropLeft - out.CropRight,
+    const PanCrop crop = PanScanCrop(CroppedShape(title, out), title.Width - out.CropLeft - out.CropRight,
                                      title.Height - out.CropTop - out.CropBottom);
+    // Each edge keeps the user's own margin and loses the same share more.
     if (crop.edges == PanCrop::Edges::LeftRight) {
-      out.CropLeft = out.CropRight = EvenTowardZero(crop.extra + rec.CropLeft);
+      out.CropLeft = EvenTowardZero(crop.extra + out.CropLeft);
+      out.CropRight = EvenTowardZero(crop.extra + out.CropRight);
     } else if (crop.edges == PanCrop::Edges::TopBottom) {
-      out.CropTop = out.CropBottom = EvenTowardZero(crop.extra + rec.CropTop);
+      out.CropTop = EvenTowardZero(crop.extra + out.CropTop);
+      out.CropBottom = EvenTowardZero(crop.extra + out.CropBottom);
     }
-    SetFrame(frame, out);
+    SetFrame(frame, FrameShape(frame, CroppedShape(title, out), out), out);
   }
   return {};
 }
@@ -208,6 +237,8 @@ void BuildOutputOptions(const ProfileIniFiles& ini, const TlvFilesRecord& rec, i
     if (const auto fps = AsNumber(frameRate); fps && *fps > 0) out.FrameRate = frameRate;
 
   if (const std::string format = profile.Format(); Contains(kContainers, Lower(format))) out.FileFormat = format;
+
+  out.Deinterlace = ReadDeinterlace(ini.settings, code) == Deinterlace::Auto;
 
   const FrameSize frame = ChooseFrameSize(profile, out, title, ask);
   for (int* crop : {&out.CropTop, &out.CropBottom, &out.CropLeft, &out.CropRight})

@@ -118,6 +118,11 @@ Zoom ReadZoom(const std::string& settingsIni, int code, Zoom missing) {
   return Zoom::None;
 }
 
+Deinterlace ReadDeinterlace(const std::string& settingsIni, int code) {
+  return Lower(ReadString(settingsIni, FormatSection(code), "paraDeinterlace", "auto")) == "off" ? Deinterlace::Off
+                                                                                               : Deinterlace::Auto;
+}
+
 std::optional<std::string> VideoEncoderToken(const std::string& item) {
   return Lookup(item, {{"mpeg-4", "mpeg4"}, {"xvid", "libxvid"}, {"h264", "libx264"}}, kPlainVideoEncoders);
 }
@@ -191,6 +196,7 @@ void StoreProfileChoices(const std::string& settingsIni, const std::string& form
   for (Parameter p : kIndexOrder) WriteInteger(settingsIni, section, KeysOf(p).index, shown(p).index);
   for (Parameter p : {Parameter::VideoSize, Parameter::VideoBitRate, Parameter::FrameRate}) storeText(p);
   if (choices.zoom != Zoom::None) WriteString(settingsIni, section, "paraZoom", ZoomToken(choices.zoom));
+  WriteString(settingsIni, section, "paraDeinterlace", choices.deinterlace == Deinterlace::Off ? "off" : "auto");
   storeToken(Parameter::VideoEncoder, VideoEncoderToken);
   if (IsH264(shown(Parameter::VideoEncoder).text)) CopyH264Tuning(settingsIni, formatIni, section);
   for (Parameter p : {Parameter::SampleRate, Parameter::AudioBitRate}) storeText(p);

@@ -44,6 +44,11 @@ enum class Zoom { None = -1, Full = 0, Letterbox = 1, PanAndScan = 2 };
 // value (also "center") is None.
 Zoom ReadZoom(const std::string& settingsIni, int code, Zoom missing);
 
+// Whether pictures the decoder flags as interlaced are deinterlaced; stored
+// as "auto" (also when the key is absent or unknown) and "off".
+enum class Deinterlace { Auto = 0, Off = 1 };
+Deinterlace ReadDeinterlace(const std::string& settingsIni, int code);
+
 // The values stored for list items (matched in lower case); none for an
 // item that the tables do not know, which then stores nothing.
 std::optional<std::string> VideoEncoderToken(const std::string& item);
@@ -70,6 +75,7 @@ struct ProfileChoices {
   };
   std::array<Shown, kParameterCount> parameters;
   Zoom zoom = Zoom::None;
+  Deinterlace deinterlace = Deinterlace::Auto;
 };
 const ProfileChoices::Shown& ShownOf(const ProfileChoices& choices, Parameter parameter);
 

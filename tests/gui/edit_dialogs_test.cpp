@@ -181,11 +181,12 @@ TEST_F(TrimDialogTest, EndBeforeStartIsRefused) {
 class CropDialogTest : public EditDialogsTest {
  protected:
   void Open(TlvFilesRecord& rec) {
+    rec.TitleInfo.AspectRatio = 3;  // the sample disc's titles are 16:9
     dialog_ = std::make_unique<TfrmCrop>(settings_, nullptr);
     dialog_->LoadTitle(rec, test::DiscImage("sample"));
     dialog_->show();
-    // 720 × 576 in the 420 × 303 pane: 378 wide, inset 21 at the sides.
-    ASSERT_EQ(dialog_->View(), QRect(22, 1, 376, 301));
+    // 720 × 576 shown 16:9 in the 420 × 303 pane: 420 × 236, inset 33 above and below.
+    ASSERT_EQ(dialog_->View(), QRect(1, 34, 418, 235));
   }
   void TearDown() override {
     dialog_.reset();
@@ -206,11 +207,11 @@ TEST_F(CropDialogTest, MarginsAndTrackerFollowEachOtherOkStoresThem) {
   TlvFilesRecord rec;
   rec.ViewCropLeft = 30;
   Open(rec);
-  EXPECT_EQ(Tracker()->geometry(), QRect(52, 1, 346, 301));
+  EXPECT_EQ(Tracker()->geometry(), QRect(31, 34, 388, 235));
 
   Box("spedUp")->setValue(20);
   Box("spedRight")->setValue(6);
-  EXPECT_EQ(Tracker()->geometry(), QRect(52, 21, 340, 281));
+  EXPECT_EQ(Tracker()->geometry(), QRect(31, 54, 382, 215));
   // A margin that would leave less than the smallest side is cut back.
   Box("spedDown")->setValue(300);
   EXPECT_EQ(Box("spedDown")->value(), 0);
@@ -218,7 +219,7 @@ TEST_F(CropDialogTest, MarginsAndTrackerFollowEachOtherOkStoresThem) {
   // Moving the rectangle keeps its size; it stops at the picture's edges.
   const QPoint inside = Tracker()->rect().center();
   Drag(Tracker(), inside, inside + QPoint(-100, 10));
-  EXPECT_EQ(Tracker()->geometry(), QRect(22, 21, 340, 281));
+  EXPECT_EQ(Tracker()->geometry(), QRect(1, 54, 382, 215));
   EXPECT_EQ(Box("spedLeft")->value(), 0);
   EXPECT_EQ(Box("spedRight")->value(), 36);
   EXPECT_EQ(Box("spedUp")->value(), 20);
@@ -233,8 +234,9 @@ TEST_F(CropDialogTest, MarginsAndTrackerFollowEachOtherOkStoresThem) {
   EXPECT_EQ(rec.ViewCropLeft, 0);
   EXPECT_EQ(rec.ViewCropBottom, 0);
   EXPECT_EQ(rec.ViewCropRight, 36);
-  EXPECT_EQ(rec.CropTop, 38);    // 20 × 576 / 301 = 38.3
-  EXPECT_EQ(rec.CropRight, 68);  // 36 × 720 / 376 = 68.9 → 69, made even
+  // Each axis maps to source pixels on its own: 16:9 shows the 720 columns wider.
+  EXPECT_EQ(rec.CropTop, 48);    // 20 × 576 / 235 = 49.0, made even
+  EXPECT_EQ(rec.CropRight, 62);  // 36 × 720 / 418 = 62.0
   EXPECT_EQ(rec.CropLeft, 0);
   EXPECT_EQ(rec.CropBottom, 0);
   EXPECT_EQ(rec.Zoom, "full");
@@ -266,6 +268,10 @@ TEST_F(CropDialogTest, OutputPictureFollowsBrightness) {
   const QColor pane(166, 202, 240);
   const auto level = [](QColor c) { return c.red() + c.green() + c.blue(); };
   ASSERT_TRUE(QTest::qWaitFor([&] { return OutputCentre() != pane && level(OutputCentre()) > 150; }, 20000));
+  // The 16:9 title fills the pane's width and leaves the pane's colour above and below.
+  const QImage preview = Find<QLabel>(dialog_.get(), "imgPreview")->pixmap().toImage();
+  for (const int y : {20, 282}) EXPECT_EQ(preview.pixelColor(210, y), pane) << y;
+  for (const int y : {40, 262}) EXPECT_NE(preview.pixelColor(210, y), pane) << y;
   Find<QAbstractButton>(dialog_.get(), "imgbtnpause")->click();
   QTest::qWait(400);
   const QColor before = OutputCentre();
@@ -337,7 +343,7 @@ TEST_F(EditMenuTest, TrimAndCropFollowTheSelectionTrimOkFillsTheColumn) {
   });
   crop->trigger();
   EXPECT_EQ(list->Row(1)->Record.ViewCropLeft, 10);
-  EXPECT_EQ(list->Row(1)->Record.CropLeft, 18);  // 10 × 720 / 376 = 19.1 → 19 → 18
+  EXPECT_EQ(list->Row(1)->Record.CropLeft, 16);  // 10 × 720 / 418 = 17.2 → 17 → 16
 
   window.btnClearClick();
   EXPECT_FALSE(trim->isEnabled());

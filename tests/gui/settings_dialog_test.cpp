@@ -99,11 +99,13 @@ TEST_F(SettingsDialogTest, ShowsTheStoredChoicesOfTheCurrentProfile) {
   EXPECT_EQ(Text("cmbVolume"), "75%");
   EXPECT_EQ(Box("cmbChannel")->currentIndex(), -1);
   EXPECT_EQ(Text("cmbZoom"), "Letterbox") << "a missing zoom reads as letterbox on showing";
+  EXPECT_EQ(Text("cmbDeinterlace"), "Auto") << "a missing choice deinterlaces";
   EXPECT_TRUE(Box("cmbZoom")->isEnabled());
 
   // An audio profile: its "null" video lists disable every video box.
   ChooseProfile("General Audio formates", "MP3 MPEG Layer-3 Audio (*.mp3)");
-  for (const char* video : {"cmbVideoSize", "cmbVideoBitRate", "cmbFrameRate", "cmbVideoEncoder", "cmbZoom"})
+  for (const char* video :
+       {"cmbVideoSize", "cmbVideoBitRate", "cmbFrameRate", "cmbVideoEncoder", "cmbZoom", "cmbDeinterlace"})
     EXPECT_FALSE(Box(video)->isEnabled()) << video;
   EXPECT_TRUE(Box("cmbAudioEncoder")->isEnabled());
   EXPECT_EQ(Text("cmbAudioEncoder"), "mp3");
@@ -210,8 +212,10 @@ TEST_F(SettingsDialogTest, LeavingABoxChecksTheTypedValue) {
 
 TEST_F(SettingsDialogTest, OkStoresTheShownChoicesAndTheTuning) {
   WriteString(settingsIni_, "formatInfo103", "paraZoom", "center");
+  WriteString(settingsIni_, "formatInfo103", "paraDeinterlace", "OFF");
   Show();
   EXPECT_EQ(Box("cmbZoom")->currentIndex(), -1) << "center selects no zoom";
+  EXPECT_EQ(Text("cmbDeinterlace"), "Off");
   Box("cmbVideoSize")->setEditText("700x400");
   Box("cmbVideoBitRate")->setCurrentIndex(4);
   Box("cmbFrameRate")->setCurrentIndex(2);
@@ -228,6 +232,7 @@ TEST_F(SettingsDialogTest, OkStoresTheShownChoicesAndTheTuning) {
   EXPECT_EQ(Stored(s, "iFrameRate"), "2");
   EXPECT_EQ(Stored(s, "paraFrameRate"), "23.976");
   EXPECT_EQ(Stored(s, "paraZoom"), "center") << "no zoom selected stores none";
+  EXPECT_EQ(Stored(s, "paraDeinterlace"), "off");
   EXPECT_EQ(Stored(s, "paraVideoEncoder"), "libx264");
   EXPECT_EQ(Stored(s, "paraMaxBitrate"), "1500");
   EXPECT_EQ(Stored(s, "paraBufferSize"), "4000");
@@ -253,16 +258,19 @@ TEST_F(SettingsDialogTest, DefaultSelectsTheProfileDefaultsAndCancelStoresNothin
   WriteInteger(settingsIni_, "formatInfo103", "iVideoSize", 4);
   WriteInteger(settingsIni_, "formatInfo103", "iVolume", 8);
   WriteString(settingsIni_, "formatInfo103", "paraZoom", "pan");
+  WriteString(settingsIni_, "formatInfo103", "paraDeinterlace", "off");
   const std::string before = FileText(settingsIni_);
   Show();
   EXPECT_EQ(Text("cmbVideoSize"), "1280x720");
   EXPECT_EQ(Text("cmbZoom"), "Pan and Scan");
+  EXPECT_EQ(Text("cmbDeinterlace"), "Off");
   Press("btnDefault");
   EXPECT_EQ(Text("cmbVideoSize"), "640x480");
   EXPECT_EQ(Text("cmbVideoBitRate"), "1000");
   EXPECT_EQ(Text("cmbAudioBitRate"), "128");
   EXPECT_EQ(Text("cmbVolume"), "100%");
   EXPECT_EQ(Text("cmbZoom"), "Full screen");
+  EXPECT_EQ(Text("cmbDeinterlace"), "Auto");
   ChooseProfile("General Video formates", "AVI Video (*.avi)");
   Press("btnCancel");
   EXPECT_FALSE(dialog_->isVisible());

@@ -101,6 +101,8 @@ TEST_F(WatermarkDialogTest, AddedItemsArePlacedTimedAndStoredByOk) {
   auto* list = Find<QListWidget>("lsbox");
   auto* range = Find<TTrackBar2>("trcRange");
   EXPECT_EQ(view->PictureSize(), QSize(720, 576));
+  // The 16:9 title is shown 16:9; items keep their place in the title's own pixels.
+  EXPECT_NEAR(view->PictureRect().width() / view->PictureRect().height(), 16.0 / 9, 0.01);
   EXPECT_FALSE(Find<QSlider>("trcTextHoriz")->isEnabled());
 
   Find<QPushButton>("btnAddText")->click();
@@ -120,8 +122,7 @@ TEST_F(WatermarkDialogTest, AddedItemsArePlacedTimedAndStoredByOk) {
 
   // Dragging by a view distance moves the item by that distance in picture pixels.
   const QRectF shown = view->PictureToView(placed);
-  const double scale = shown.width() / placed.width();
-  Drag(shown.center(), QPointF(-100 * scale, 50 * scale));
+  Drag(shown.center(), QPointF(-100 * shown.width() / placed.width(), 50 * shown.height() / placed.height()));
   const QRectF moved = view->Layer(0).Location;
   EXPECT_NEAR(moved.left(), placed.left() - 100, 0.5);
   EXPECT_NEAR(moved.top(), placed.top() + 50, 0.5);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@ extern "C" {
 #include "profiles/output_options.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
+#include "support/cli_program.h"
 #include "support/decoded_media.h"
 #include "support/run_program.h"
 #include "support/test_env.h"
@@ -27,32 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program with a settings folder and home of the test's own.
-class Cli {
+class Cli : public test::CliProgram {
  public:
-  explicit Cli(const std::string& name) : dir_(test::ScratchDir("cli_" + name)) {
-    fs::create_directories(dir_ + "/home");
-  }
-  test::ProgramResult Run(std::vector<std::string> args, const test::Hardship& hardship = {}) const {
-    args.insert(args.begin(), test::BuildDir() + "/kestrix-cli");
-    fs::create_directories(Temp());
-    return test::RunProgram(
-        args, {"KESTRIX_CONFIG_DIR=" + dir_ + "/config", "HOME=" + dir_ + "/home", "TMPDIR=" + Temp()}, hardship);
-  }
-  std::string SettingsIni() const { return dir_ + "/config/" + kSettingsIniFile; }
-  std::string Out() const { return dir_ + "/out"; }
-  std::string Temp() const { return dir_ + "/tmp"; }
-
-  // The files in the output folder with their sizes.
-  std::map<std::string, std::uintmax_t> OutputFiles() const {
-    std::map<std::string, std::uintmax_t> files;
-    if (fs::exists(Out()))
-      for (const auto& entry : fs::directory_iterator(Out())) files[entry.path().filename()] = entry.file_size();
-    return files;
-  }
-
- private:
-  std::string dir_;
+  explicit Cli(const std::string& name) : CliProgram("cli_" + name) {}
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -61,10 +38,14 @@ TEST(Cli, ListsTitlesAndProfiles) {
   const Cli cli("lists");
   const test::ProgramResult titles = cli.Run({"list", test::DiscImage("three_titles")});
   EXPECT_EQ(titles.exitCode, 0) << titles.output;
-  EXPECT_TRUE(Contains(titles.output, "DVD Title 1   0:00:20   720 x 576   MPEG-2   4 chapters\n")) << titles.output;
+  EXPECT_TRUE(Contains(titles.output, "DVD Title 1   0:00:20   720 x 576 4:3   MPEG-2   4 chapters\n"))
+      << titles.output;
   EXPECT_TRUE(Contains(titles.output, "DVD Title 3   0:00:08")) << titles.output;
   EXPECT_TRUE(Contains(titles.output, "    audio     192  German")) << titles.output;
   EXPECT_TRUE(Contains(titles.output, "    subtitle  33  French")) << titles.output;
+  const test::ProgramResult shapes = cli.Run({"list", test::DiscFolder("ntsc_interlaced")});
+  EXPECT_TRUE(Contains(shapes.output, "DVD Title 1   0:00:03   720 x 480 16:9   MPEG-2")) << shapes.output;
+  EXPECT_TRUE(Contains(shapes.output, "DVD Title 2   0:00:03   720 x 480 4:3   MPEG-2")) << shapes.output;
 
   const test::ProgramResult profiles = cli.Run({"profiles"});
   EXPECT_EQ(profiles.exitCode, 0) << profiles.output;

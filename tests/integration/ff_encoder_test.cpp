@@ -242,6 +242,28 @@ TEST_F(FFEncoderTest, TwoAtATimeOverFiveTasks) {
   for (int title = 0; title < 5; ++title) ExpectTitle("t" + std::to_string(title) + ".mp4", title + 1, 2);
 }
 
+// x264 hands its quantiser to every packet, its last report one of -1: the
+// reports carry them as signed numbers, never as huge unsigned ones.
+TEST_F(FFEncoderTest, ProgressQualityIsTheQuantiser) {
+  std::mutex mutex;
+  std::vector<float> qualities;
+  encoder_.SetOnProgress([&](TFFEncoder*, PProgressInfo info) {
+    std::lock_guard lock(mutex);
+    qualities.push_back(info->Quality);
+  });
+  TOutputOptions options = SmallOutput();
+  options.VideoCodec = "libx264";
+  encoder_.SetProgressInterval(100);
+  AddTitleTo("twelve_titles", 0, "quality.mp4", options);
+  encoder_.StartTask(1);
+  ASSERT_TRUE(AwaitRunEnd());
+  ASSERT_FALSE(qualities.empty());
+  for (float quality : qualities) {
+    EXPECT_GE(quality, -1.0f);
+    EXPECT_LE(quality, 69.0f);
+  }
+}
+
 class StopTest : public FFEncoderTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(StopTest, StopDuringTheFirstOfThreeEndsEveryTaskThenTheRun) {

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <regex>
+#include <thread>
 
 #include "engine/av_probe.h"
+#include "engine/codec_lock.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/ffmpeg_loader.h"
+#include "engine/ffmpeg_logger.h"
 #include "engine/input_opener.h"
 #include "engine/probe_text.h"
 #include "support/make_media.h"
@@ -232,6 +239,29 @@ TEST_F(MediaProbe, RefusesWithoutTheLibraries) {
     EXPECT_STREQ(error.what(), "LibAVFormat not loaded.");
   }
   ASSERT_TRUE(FFLoader().LoadLibs(kEncoderLibs));
+}
+
+// A worker that holds the codec lock while its log line waits for the main
+// thread (a codec opening that logs, with OnLog delivered in the main thread)
+// must not stall a probe the main thread opens meanwhile: the main thread
+// runs the waiting line while it waits for the lock.
+TEST_F(MediaProbe, OpeningWhileAWorkerLogsUnderTheCodecLock) {
+  std::atomic<bool> delivered = false;
+  FFLogger().SetTriggerEventInMainThread(true);
+  FFLogger().SetOnLog([&](TFFLogger*, std::thread::id, TLogLevel, const std::string&) { delivered = true; });
+  std::promise<void> locked;
+  std::thread worker([&] {
+    const std::lock_guard lock(CodecLock());
+    locked.set_value();
+    FFLogger().Log(TLogLevel::llError, "logged while the codec lock is held");
+  });
+  locked.get_future().wait();
+  alarm(60);  // a deadlock ends the test program rather than hanging it
+  EXPECT_TRUE(probe_.Open(dir_ + "/clip.mp4")) << probe_.LastErrMsg();
+  alarm(0);
+  worker.join();
+  FFLogger().SetOnLog(nullptr);
+  EXPECT_TRUE(delivered);
 }
 
 }  // namespace

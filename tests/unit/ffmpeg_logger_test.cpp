@@ -70,10 +70,10 @@ TEST_F(LogSink, MessageInTwoCallsIsOneLineWithOnePrefix) {
 
   const std::vector<Line> lines = Lines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_TRUE(std::regex_match(lines[0].text, std::regex(R"(\[logtest @ 0x[0-9a-f]+\] first half, second half)")))
+  EXPECT_TRUE(std::regex_match(lines[0].text, std::regex(R"(\[logtest @ 0x[0-9a-f]+\]first half, second half)")))
       << lines[0].text;
   EXPECT_EQ(lines[1].text, "rest of it");
-  EXPECT_TRUE(std::regex_match(lines[2].text, std::regex(R"(\[logtest @ 0x[0-9a-f]+\] new message)"))) << lines[2].text;
+  EXPECT_TRUE(std::regex_match(lines[2].text, std::regex(R"(\[logtest @ 0x[0-9a-f]+\]new message)"))) << lines[2].text;
   EXPECT_EQ(lines[0].level, TLogLevel::llWarning);
   EXPECT_EQ(lines[0].thread, std::this_thread::get_id());
 }
@@ -163,7 +163,8 @@ TEST(LogLevels, MapToTheLibraryScaleAndBack) {
     EXPECT_EQ(LogLevelFromLib(LibLogLevel(level)), level);
   }
   const std::pair<int, TLogLevel> kFromLib[] = {
-      {-100, TLogLevel::llQuiet}, {-9, TLogLevel::llQuiet},    {-1, TLogLevel::llQuiet},
+      {-100, TLogLevel::llQuiet}, {-16, TLogLevel::llQuiet},   {-8, TLogLevel::llQuiet},
+      {-7, TLogLevel::llPanic},   {-1, TLogLevel::llPanic},    {0, TLogLevel::llPanic},
       {1, TLogLevel::llPanic},    {15, TLogLevel::llFatal},    {20, TLogLevel::llError},
       {31, TLogLevel::llWarning}, {39, TLogLevel::llInfo},     {47, TLogLevel::llVerbose},
       {56, TLogLevel::llDebug},   {1000, TLogLevel::llDebug},

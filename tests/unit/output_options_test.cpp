@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "app/settings_store.h"
+#include "profiles/profile_catalogue.h"
+#include "profiles/profile_files.h"
 #include "support/test_env.h"
 
 namespace kx {
@@ -38,6 +43,7 @@ std::string Field(const TOutputOptions& out, const std::string& name) {
       {"crop", std::to_string(out.CropTop) + "," + std::to_string(out.CropBottom) + "," +
                    std::to_string(out.CropLeft) + "," + std::to_string(out.CropRight)},
       {"vf", out.VideoFilters},
+      {"deint", out.Deinterlace ? "1" : "0"},
       {"acodec", out.AudioCodec},
       {"an", out.DisableAudio ? "1" : "0"},
       {"ac", std::to_string(out.AudioChannels)},
@@ -61,6 +67,7 @@ struct BuildCase {
   std::vector<int> crop;  // top, left, bottom, right of the job record (copied to the output)
   Answer answer;
   std::vector<std::pair<std::string, std::string>> expected;
+  int aspectCode = 0;  // the title's display aspect: 0 for 4:3, 3 for 16:9
 };
 
 class BuildOutputOptionsTest : public ::testing::TestWithParam<BuildCase> {
@@ -81,6 +88,7 @@ class BuildOutputOptionsTest : public ::testing::TestWithParam<BuildCase> {
     TDVDTitleInfo title{};
     title.Width = c.srcW;
     title.Height = c.srcH;
+    title.AspectRatio = c.aspectCode;
     TlvFilesRecord rec = NewTitleJob(0, title);
     rec.Zoom = c.zoom;
     if (!c.crop.empty()) {
@@ -135,7 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Frame sizes.
         BuildCase{"asSourceFull", nullptr, {{"paraVideoSize", "as source"}}, 720, 576, "full", {}, Answer::None,
-                  F{{"s", "720x576"}, {"aspect", "720:576"}, {"crop", "0,0,0,0"}, {"vf", ""}}},
+                  F{{"s", "720x576"}, {"aspect", "4:3"}, {"crop", "0,0,0,0"}, {"vf", ""}}},
+        // "as source" keeps the stored pixels and says how they are shown.
+        BuildCase{"asSourceWide", nullptr, {{"paraVideoSize", "as source"}}, 720, 576, "full", {}, Answer::None,
+                  F{{"s", "720x576"}, {"aspect", "16:9"}}, 3},
+        BuildCase{"asSourceWideCropped", nullptr, {{"paraVideoSize", "as source"}}, 720, 576, "full", {8, 0, 8, 0},
+                  Answer::None, F{{"s", "720x576"}, {"aspect", "64:35"}}, 3},
+        BuildCase{"asSourceWideLetterbox", nullptr, {{"paraVideoSize", "as source"}}, 720, 576, "lbox", {},
+                  Answer::None, F{{"vf", "scale=720:576,pad=720:576:0:0"}, {"aspect", "16:9"}, {"s", ""}}, 3},
         BuildCase{"eachHalfFallsBackAlone", nullptr, {{"paraVideoSize", "abcx240"}}, 720, 480, "full", {},
                   Answer::None, F{{"s", "720x240"}}},
         BuildCase{"h263OutsideItsSizes", nullptr, {{"paraVideoEncoder", "h263"}, {"paraVideoSize", "400x300"}}, 720,
@@ -149,37 +164,51 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"noSizeYes", nullptr, {{"paraVideoSize", "-"}}, 720, 480, "full", {}, Answer::Yes,
                   F{{"s", "320x240"}}},
         BuildCase{"xLastNo", nullptr, {{"paraVideoSize", "320x"}}, 720, 480, "full", {}, Answer::No,
-                  F{{"s", "720x480"}, {"aspect", "720:480"}}},
+                  F{{"s", "720x480"}, {"aspect", "4:3"}}},
         BuildCase{"xFirstYes", nullptr, {{"paraVideoSize", "x240"}}, 720, 480, "full", {}, Answer::Yes,
                   F{{"s", "320x240"}}},
-        // Letterbox: the pad filter alone sizes the picture.
-        BuildCase{"letterboxWide", nullptr, {}, 720, 480, "lbox", {}, Answer::None,
-                  F{{"vf", "scale=320:212,pad=320:240:0:14"}, {"s", ""}, {"aspect", ""}}},
+        // Letterbox by display shape into square pixels; the pad filter alone sizes the frame.
+        BuildCase{"letterboxWidePal", nullptr, {}, 720, 576, "lbox", {}, Answer::None,
+                  F{{"vf", "scale=320:180,pad=320:240:0:30"}, {"s", ""}, {"aspect", "4:3"}}, 3},
+        BuildCase{"letterboxWideNtsc", nullptr, {}, 720, 480, "lbox", {}, Answer::None,
+                  F{{"vf", "scale=320:180,pad=320:240:0:30"}}, 3},
+        BuildCase{"letterboxWideIntoWide", nullptr, {{"paraVideoSize", "640x360"}}, 720, 576, "lbox", {},
+                  Answer::None, F{{"vf", "scale=640:360,pad=640:360:0:0"}, {"aspect", "16:9"}}, 3},
+        BuildCase{"letterboxNarrowFills", nullptr, {}, 720, 480, "lbox", {}, Answer::None,
+                  F{{"vf", "scale=320:240,pad=320:240:0:0"}}},
+        BuildCase{"letterboxNarrowIntoWide", nullptr, {{"paraVideoSize", "640x360"}}, 720, 576, "lbox", {},
+                  Answer::None, F{{"vf", "scale=480:360,pad=640:360:80:0"}}},
         BuildCase{"letterboxEnlarges", nullptr, {{"paraVideoSize", "720x576"}}, 720, 480, "lbox", {}, Answer::None,
-                  F{{"vf", "scale=720:480,pad=720:576:0:48"}}},
-        BuildCase{"letterboxSameSize", nullptr, {{"paraVideoSize", "720x576"}}, 720, 576, "lbox", {}, Answer::None,
-                  F{{"vf", "scale=720:576,pad=720:576:0:0"}}},
-        BuildCase{"letterboxTall", nullptr, {}, 720, 576, "lbox", {}, Answer::None,
-                  F{{"vf", "scale=300:240,pad=320:240:10:0"}}},
-        BuildCase{"letterboxIgnoresCrop", nullptr, {}, 720, 480, "lbox", {8, 0, 8, 0}, Answer::None,
-                  F{{"vf", "scale=320:212,pad=320:240:0:14"}, {"crop", "8,8,0,0"}}},
-        // Pan and scan in extended precision.
-        BuildCase{"panWide", nullptr, {}, 720, 480, "pan", {}, Answer::None,
-                  F{{"crop", "0,0,58,58"}, {"s", "320x240"}, {"aspect", "320:240"}, {"vf", ""}}},
-        BuildCase{"panTall", nullptr, {}, 720, 576, "pan", {}, Answer::None, F{{"crop", "14,14,0,0"}}},
-        BuildCase{"panWithSideCrops", nullptr, {}, 720, 480, "pan", {0, 10, 0, 30}, Answer::None,
-                  F{{"crop", "0,0,38,38"}}},
+                  F{{"vf", "scale=720:540,pad=720:576:0:18"}}},
+        BuildCase{"letterboxAfterCrop", nullptr, {}, 720, 480, "lbox", {8, 0, 8, 0}, Answer::None,
+                  F{{"vf", "scale=320:232,pad=320:240:0:4"}, {"crop", "8,8,0,0"}}},
+        BuildCase{"fullSquarePixels", nullptr, {{"paraVideoSize", "640x360"}}, 720, 576, "full", {}, Answer::None,
+                  F{{"s", "640x360"}, {"aspect", "16:9"}, {"vf", ""}}},
+        // Pan and scan cuts the display shape to 4:3.
+        BuildCase{"panWide", nullptr, {}, 720, 576, "pan", {}, Answer::None,
+                  F{{"crop", "0,0,90,90"}, {"s", "320x240"}, {"aspect", "4:3"}, {"vf", ""}}, 3},
+        BuildCase{"panWideNtsc", nullptr, {}, 720, 480, "pan", {}, Answer::None, F{{"crop", "0,0,90,90"}}, 3},
+        BuildCase{"panNarrowUncut", nullptr, {}, 720, 576, "pan", {}, Answer::None, F{{"crop", "0,0,0,0"}}},
+        BuildCase{"panTall", nullptr, {}, 720, 576, "pan", {0, 100, 0, 100}, Answer::None,
+                  F{{"crop", "80,80,100,100"}}},
+        BuildCase{"panKeepsSideCrops", nullptr, {}, 720, 576, "pan", {0, 10, 0, 30}, Answer::None,
+                  F{{"crop", "0,0,80,100"}}, 3},
         BuildCase{"panExactly43", nullptr, {}, 640, 480, "pan", {}, Answer::None,
                   F{{"crop", "0,0,0,0"}, {"s", "320x240"}}},
         BuildCase{"panOfEmptyPicture", nullptr, {}, 0, 0, "pan", {}, Answer::None, F{{"crop", "0,0,0,0"}}},
         BuildCase{"centerDoesNothing", nullptr, {}, 720, 480, "center", {}, Answer::None,
                   F{{"s", ""}, {"aspect", ""}, {"vf", ""}, {"crop", "0,0,0,0"}}},
         // Disc targets and containers.
+        // DVD rasters are shown 4:3 or 16:9, whichever the title's picture is.
         BuildCase{"palDvdUpperCase", "PAL-DVD", {{"paraVideoSize", "720x576"}}, 720, 576, "lbox", {}, Answer::None,
-                  F{{"target", "3/1"}, {"aspect", "16:9"}, {"f", ""}}},
+                  F{{"target", "3/1"}, {"aspect", "16:9"}, {"f", ""}, {"vf", "scale=720:576,pad=720:576:0:0"}}, 3},
+        BuildCase{"palDvdNarrowTitle", "pal-dvd", {{"paraVideoSize", "720x576"}}, 720, 576, "lbox", {},
+                  Answer::None, F{{"aspect", "4:3"}, {"vf", "scale=720:576,pad=720:576:0:0"}}},
         BuildCase{"ntscDvdOtherSize", "ntsc-dvd", {}, 720, 480, "lbox", {}, Answer::None,
                   F{{"target", "3/2"}, {"aspect", "4:3"}}},
         BuildCase{"svcd", "pal-svcd", {}, 720, 576, "lbox", {}, Answer::None, F{{"target", "2/1"}, {"aspect", "4:3"}}},
+        BuildCase{"svcdWideTitle", "pal-svcd", {{"paraVideoSize", "480x576"}}, 720, 576, "lbox", {}, Answer::None,
+                  F{{"aspect", "4:3"}, {"vf", "scale=480:432,pad=480:576:0:72"}}, 3},
         BuildCase{"mpeg2AutomaticNorm", "mp4", {{"paraVideoEncoder", "mpeg2video"}}, 720, 576, "lbox", {},
                   Answer::None, F{{"target", "3/0"}, {"vcodec", "mpeg2video"}, {"f", ""}}},
         BuildCase{"aviContainer", "AVI", {}, 720, 576, "lbox", {}, Answer::None, F{{"f", "AVI"}, {"target", "0/0"}}},
@@ -217,6 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
                   F{{"vb", "512000"}, {"r", "29.97"}, {"ar", "44100"}, {"ab", "128000"}, {"ac", "2"}, {"vol", "-1"}}},
         BuildCase{"volumeAndZeroChannels", nullptr, {{"paraVolume", "512"}, {"paraChannel", "0"}}, 720, 576, "lbox",
                   {}, Answer::None, F{{"vol", "512"}, {"ac", "0"}}},
+        BuildCase{"deinterlaceByDefault", nullptr, {}, 720, 576, "lbox", {}, Answer::None, F{{"deint", "1"}}},
+        BuildCase{"deinterlaceOff", nullptr, {{"paraDeinterlace", "Off"}}, 720, 576, "lbox", {}, Answer::None,
+                  F{{"deint", "0"}}},
         BuildCase{"amrName", nullptr, {{"paraAudioEncoder", "libamr_nb"}}, 720, 576, "lbox", {}, Answer::None,
                   F{{"acodec", "libopencore_amrnb"}, {"an", "0"}}},
         BuildCase{"noAudioEncoder", nullptr, {{"paraAudioEncoder", " "}}, 720, 576, "lbox", {}, Answer::None,
@@ -246,6 +278,90 @@ TEST(BuildOutputOptions, VolumeThatIsNoIntegerEndsTheBuild) {
                                   [](const std::string&, const std::string&) { return true; }),
                std::invalid_argument);
 }
+
+// Every installed video profile with the four kinds of DVD pictures and each
+// zoom mode, read as a player shows the result: the frame's pixel shape, the
+// picture inside the bars, the part of the title that is kept.
+struct DvdPicture {
+  const char* name;
+  int width, height, aspectCode;
+  double shape;  // display width ÷ height
+};
+constexpr DvdPicture kDvdPictures[] = {{"pal16x9", 720, 576, 3, 16.0 / 9},
+                                       {"pal4x3", 720, 576, 0, 4.0 / 3},
+                                       {"ntsc16x9", 720, 480, 3, 16.0 / 9},
+                                       {"ntsc4x3", 720, 480, 0, 4.0 / 3}};
+
+std::vector<int> InstalledVideoProfiles() {
+  std::vector<int> codes;
+  const auto groups = ProfileGroups();
+  for (size_t group = 0; group < groups.size(); ++group)
+    for (size_t entry = 0; entry < groups[group].names.size(); ++entry) {
+      const int code = FormatCode(static_cast<int>(group), static_cast<int>(entry));
+      if (!ReadString(InstalledIniPath(kSettingsIniFile), FormatSection(code), "paraVideoEncoder", "").empty())
+        codes.push_back(code);
+    }
+  return codes;
+}
+
+double RatioOf(const std::string& text) {
+  double num = 0, den = 0;
+  return std::sscanf(text.c_str(), "%lf:%lf", &num, &den) == 2 && den > 0 ? num / den : 0;
+}
+
+using ShapeCase = std::tuple<int, DvdPicture, const char*>;
+class InstalledProfileShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(InstalledProfileShapeTest, KeepsTheDisplayShape) {
+  const auto& [code, source, zoom] = GetParam();
+  const ProfileIniFiles ini{InstalledIniPath(kFormatIniFile), InstalledIniPath(kSettingsIniFile)};
+  TDVDTitleInfo title{};
+  title.Width = source.width;
+  title.Height = source.height;
+  title.AspectRatio = source.aspectCode;
+  TlvFilesRecord rec = NewTitleJob(0, title);
+  rec.Zoom = zoom;
+  TOutputOptions out;
+  InitOutputOptions(out);
+  BuildOutputOptions(ini, rec, code, out, title, [](const std::string&, const std::string& text) {
+    ADD_FAILURE() << "asked: " << text;
+    return false;
+  });
+
+  // Frame W × H and the picture w × h inside it.
+  int W = 0, H = 0, w = 0, h = 0, left = 0, top = 0;
+  if (std::string(zoom) == "lbox") {
+    ASSERT_EQ(std::sscanf(out.VideoFilters.c_str(), "scale=%d:%d,pad=%d:%d:%d:%d", &w, &h, &W, &H, &left, &top), 6)
+        << out.VideoFilters;
+    EXPECT_EQ(W - w, 2 * left);
+    EXPECT_EQ(H - h, 2 * top);
+  } else {
+    ASSERT_EQ(std::sscanf(out.FrameSize.c_str(), "%dx%d", &W, &H), 2) << out.FrameSize;
+    w = W;
+    h = H;
+  }
+  const double frameShape = RatioOf(out.FrameAspectRatio);
+  const double sar = frameShape * H / W;
+  if (out.Target != 0 || out.VideoCodec == "dvvideo") {
+    EXPECT_TRUE(std::abs(frameShape - 4.0 / 3) < 1e-9 || std::abs(frameShape - 16.0 / 9) < 1e-9) << frameShape;
+  } else {
+    EXPECT_NEAR(sar, 1.0, 1e-9) << out.FrameAspectRatio;
+  }
+  const double kept = (source.width - out.CropLeft - out.CropRight) * source.shape / source.width * source.height /
+                      (source.height - out.CropTop - out.CropBottom);
+  if (std::string(zoom) == "lbox") EXPECT_NEAR(w * sar / h / source.shape, 1.0, 0.015);
+  if (std::string(zoom) == "pan") EXPECT_NEAR(kept / (4.0 / 3), 1.0, 0.01);
+  if (std::string(zoom) == "full") EXPECT_NEAR(kept, source.shape, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, InstalledProfileShapeTest,
+                         ::testing::Combine(::testing::ValuesIn(InstalledVideoProfiles()),
+                                            ::testing::ValuesIn(kDvdPictures),
+                                            ::testing::Values("full", "lbox", "pan")),
+                         [](const auto& info) {
+                           return "profile" + std::to_string(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name + "_" + std::get<2>(info.param);
+                         });
 
 }  // namespace
 }  // namespace kx

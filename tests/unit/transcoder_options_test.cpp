@@ -15,6 +15,7 @@ extern "C" {
 #include "support/av_log_capture.h"
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/ffmpeg_logger.h"
 #include "support/test_env.h"
 
 namespace kx {
@@ -271,17 +272,19 @@ TEST(SetOptionLog, CropOfZeroLogsNothingAndLowRateIsStillSet) {
   EXPECT_EQ(engine.GenericOptions().CodecDefaultInt(AVMEDIA_TYPE_VIDEO, "b"), 500);
 }
 
-TEST(SetOptionLog, LogLevelSetsTheLibrariesLevel) {
-  const int saved = av_log_get_level();
+// The log sink and the libraries keep one level.
+TEST(SetOptionLog, LogLevelSetsTheSinksAndTheLibrariesLevel) {
+  const TLogLevel saved = FFLogger().LogLevel();
   const std::pair<const char*, int> cases[] = {{"DEBUG", AV_LOG_DEBUG}, {"quiet", AV_LOG_QUIET}, {"24", AV_LOG_WARNING}};
   for (const auto& [value, level] : cases) {
     TCustomFFmpeg engine;
     engine.SetOption("loglevel", value);
     EXPECT_EQ(av_log_get_level(), level) << value;
+    EXPECT_EQ(FFLogger().LogLevel(), LogLevelFromLib(level)) << value;
   }
   TCustomFFmpeg engine;
   EXPECT_THROW(engine.SetOption("loglevel", "loud"), FFmpegException);
-  av_log_set_level(saved);
+  FFLogger().SetLogLevel(saved);
 }
 
 // ---- generic options ----
@@ -371,12 +374,13 @@ TEST(GenericOptions, RejectedValueIsLoggedAndIgnored) {
 }
 
 TEST(GenericOptions, DebugValueRaisesTheLogLevel) {
-  const int saved = av_log_get_level();
-  av_log_set_level(AV_LOG_INFO);
+  const TLogLevel saved = FFLogger().LogLevel();
+  FFLogger().SetLogLevel(TLogLevel::llInfo);
   TCustomFFmpeg engine;
   engine.SetOption("debug", "pict");
   EXPECT_EQ(av_log_get_level(), AV_LOG_DEBUG);
-  av_log_set_level(saved);
+  EXPECT_EQ(FFLogger().LogLevel(), TLogLevel::llDebug);
+  FFLogger().SetLogLevel(saved);
 }
 
 // ---- presets ----

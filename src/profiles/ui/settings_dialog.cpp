@@ -87,6 +87,10 @@ TfrmSettings::TfrmSettings(std::string settingsIni, std::string formatIni, Messa
   cmbZoom->setObjectName("cmbZoom");
   cmbZoom->addItems({"Full screen", "Letterbox", "Pan and Scan"});
   cmbZoom->setItemDelegate(new ParameterItemDelegate(cmbZoom));
+  cmbDeinterlace = new QComboBox(this);
+  cmbDeinterlace->setObjectName("cmbDeinterlace");
+  cmbDeinterlace->addItems({"Auto", "Off"});
+  cmbDeinterlace->setItemDelegate(new ParameterItemDelegate(cmbDeinterlace));
 
   picker_ = new ProfilePicker(settingsIni_, ProfilePicker::Choice::Deferred, ProfilePicker::Opening::Below, this);
   connect(picker_, &ProfilePicker::profileChosen, this, [this](const QString& name) {
@@ -131,6 +135,7 @@ QWidget* TfrmSettings::CreateVideoGroup() {
   form->addRow("Encoder:", Box(Parameter::VideoEncoder));
   form->addRow("FrameRate (Fps):", Box(Parameter::FrameRate));
   form->addRow("Zoom:", cmbZoom);
+  form->addRow("Deinterlace:", cmbDeinterlace);
   return group;
 }
 
@@ -171,6 +176,7 @@ void TfrmSettings::LoadProfile(Zoom zoomWhenMissing) {
       SelectIndex(box, stored.index);
   }
   cmbZoom->setCurrentIndex(static_cast<int>(ReadZoom(settingsIni_, code, zoomWhenMissing)));
+  cmbDeinterlace->setCurrentIndex(static_cast<int>(ReadDeinterlace(settingsIni_, code)));
   EnableGroups(zoomWhenMissing == Zoom::Full);
 }
 
@@ -178,7 +184,7 @@ void TfrmSettings::EnableGroups(bool switched) {
   // A profile without encoders in a list converts without that kind of stream.
   const bool video = Box(Parameter::VideoEncoder)->count() > 0;
   for (QComboBox* box : {Box(Parameter::VideoSize), Box(Parameter::VideoBitRate), Box(Parameter::FrameRate),
-                         Box(Parameter::VideoEncoder), cmbZoom})
+                         Box(Parameter::VideoEncoder), cmbZoom, cmbDeinterlace})
     box->setEnabled(video);
   const bool audio = Box(Parameter::AudioEncoder)->count() > 0;
   for (Parameter p : {Parameter::SampleRate, Parameter::AudioBitRate, Parameter::AudioEncoder, Parameter::Channel,
@@ -262,6 +268,7 @@ void TfrmSettings::btnDefaultClick() {
   for (std::size_t i = 0; i < kParameterCount; ++i)
     SelectIndex(boxes_[i], DefaultIndex(formatIni_, code, static_cast<Parameter>(i)));
   cmbZoom->setCurrentIndex(static_cast<int>(Zoom::Full));
+  cmbDeinterlace->setCurrentIndex(static_cast<int>(Deinterlace::Auto));
 }
 
 ProfileChoices TfrmSettings::ShownChoices() const {
@@ -273,6 +280,7 @@ ProfileChoices TfrmSettings::ShownChoices() const {
     choices.parameters[i] = {index, box->currentText().toStdString()};
   }
   choices.zoom = static_cast<Zoom>(cmbZoom->currentIndex());
+  choices.deinterlace = static_cast<Deinterlace>(cmbDeinterlace->currentIndex());
   return choices;
 }
 

@@ -53,6 +53,7 @@ class TfrmSettings : public QDialog {
   ProfilePicker* picker_ = nullptr;
   std::array<QComboBox*, kParameterCount> boxes_{};
   QComboBox* cmbZoom = nullptr;
+  QComboBox* cmbDeinterlace = nullptr;
   QString loadedName_;  // the profile whose lists are shown
 };
 
