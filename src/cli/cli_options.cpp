@@ -25,8 +25,11 @@ list      prints the disc's titles as the title list shows them: number,
 profiles  prints the format profiles with their codes; * marks the current one.
 convert   converts titles with the profile's settings of the settings file,
           one output file per title, named as the window names them. Prints
-          each output file; exits 0 when every title was converted, 1 when
-          one failed (its error is printed), 2 on a usage error.
+          each output file; exits 0 when every title was converted whole, 1
+          when one failed or was left out (the reason is printed), 2 on a
+          usage error, 3 when every title became a file but some came out
+          short or damaged (what came out and how many sectors of the disc
+          could not be read is printed).
 
 Options of convert:
   --title N              a title to convert (1-based; repeat for more)

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <vector>
@@ -17,7 +15,9 @@
 #include "app/title_row_texts.h"
 #include "cli/console_messages.h"
 #include "cli/progress_line.h"
+#include "cli/signals.h"
 #include "conversion/conversion_start.h"
+#include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
 #include "engine/main_thread_queue.h"
 #include "profiles/profile_catalogue.h"
@@ -95,9 +95,18 @@ void ApplyChoices(const ConvertOptions& options, const std::string& caption, Tlv
   rec.TrimLength = options.trimLengthUs;
 }
 
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void Interrupt(int) { g_interrupted = true; }
+// 0 when every ticked title came out whole; 3 when each became a file but
+// some are short or damaged; 1 when one failed, was left out or was stopped.
+int ExitStatus(const std::vector<TaskOutcome>& outcomes, std::ptrdiff_t tickedCount) {
+  using Verdict = TaskOutcome::Verdict;
+  bool damaged = false;
+  for (const TaskOutcome& outcome : outcomes) {
+    if (outcome.Result == Verdict::Failed || outcome.Result == Verdict::Stopped) return 1;
+    damaged = damaged || outcome.Result != Verdict::Complete;
+  }
+  if (static_cast<std::ptrdiff_t>(outcomes.size()) != tickedCount) return 1;
+  return damaged ? kDamagedExitStatus : 0;
+}
 
 }  // namespace
 
@@ -174,40 +183,42 @@ int Convert(const ConvertOptions& options) {
   encoder.SetOnProgress([&](TFFEncoder*, PProgressInfo info) {
     progress.Report(captionOf(info->TaskIndex), *info, encoder.TasksCount());
   });
-  int finished = 0;
+  std::vector<TaskOutcome> outcomes;
   bool runEnded = false;
   // Ends arrive on short-lived threads, in order; each is handed to this
-  // thread, which prints it while it waits below.
+  // thread, which checks the file and prints it while it waits below.
   encoder.SetOnTerminate([&](TFFEncoder*, const TTerminateInfo& info) {
     MainThreadQueue::Instance().Call([&] {
       progress.EndTask();
       if (info.TaskIndex < 0) {
         runEnded = true;
-      } else if (info.Finished) {
-        ++finished;
-        std::cout << started.OutputFiles[info.TaskIndex] << std::endl;
-      } else if (info.Exception) {
-        std::cerr << TaskFailureText(captionOf(info.TaskIndex), info.ExceptionMsg) << '\n';
+        return;
       }
+      const TaskOutcome& outcome = outcomes.emplace_back(CheckTaskOutput(
+          captionOf(info.TaskIndex), started.OutputFiles[info.TaskIndex], started.AskedDurationsUs[info.TaskIndex], info));
+      if (info.Finished) std::cout << outcome.File << std::endl;
+      if (const std::string text = OutcomeText(outcome); !text.empty()) std::cerr << text << '\n';
     });
   });
 
-  std::signal(SIGINT, Interrupt);
-  std::signal(SIGTERM, Interrupt);
+  if (StopSignalled()) {
+    // A stop during the set-up: nothing ran, the tasks' empty files go with them.
+    encoder.ClearTasks();
+    std::cerr << "Stopped.\n";
+    return 1;
+  }
   encoder.StartTask(1);
   bool stopping = false;
   while (!runEnded) {
-    MainThreadQueue::Instance().WaitDraining([&] { return runEnded || (g_interrupted && !stopping); });
-    if (g_interrupted && !stopping) {
+    MainThreadQueue::Instance().WaitDraining([&] { return runEnded || (StopSignalled() && !stopping); });
+    if (StopSignalled() && !stopping) {
       stopping = true;
       encoder.Stop(true);
     }
   }
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
   encoder.ClearTasks();
   if (stopping) std::cerr << "Stopped.\n";
-  return finished == static_cast<int>(started.TaskRows.size()) ? 0 : 1;
+  return ExitStatus(outcomes, std::count_if(rows.begin(), rows.end(), [](const TitleRowRef& row) { return row.Ticked; }));
 }
 
 }  // namespace kx::cli

@@ -1,6 +1,7 @@
 #pragma once
 // The commands of kestrix-cli. Each returns the exit status: 0 done, 1 a
-// failure it has told on standard error. UsageError leaves for a command
+// failure it has told on standard error, kDamagedExitStatus (convert) when
+// every title became a file but some came out short or damaged. UsageError leaves for a command
 // line the disc cannot satisfy (a title, chapter or stream it lacks).
 // Main thread.
 #include <string>
@@ -8,6 +9,8 @@
 #include "cli/cli_options.h"
 
 namespace kx::cli {
+
+inline constexpr int kDamagedExitStatus = 3;
 
 int ListTitles(const std::string& drive);
 int ListProfiles();

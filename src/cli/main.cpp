@@ -7,6 +7,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/signals.h"
 #include "version.h"
 
 namespace {
@@ -41,6 +42,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kx::cli::InstallSignalHandlers();
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const kx::cli::UsageError& error) {

@@ -1,12 +1,15 @@
 #include "conversion/conversion_start.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/settings_store.h"
+#include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
 #include "engine/dvd_input.h"
 #include "profiles/output_file_name.h"
 #include "profiles/profile_catalogue.h"
+#include "profiles/profile_limits.h"
 
 namespace kx {
 namespace {
@@ -42,15 +45,27 @@ struct OutputReservation {
   }
 };
 
-enum class TitleTask { Added, Skipped, Failed };
+// How long the chosen chapters play: the disc's playback time for the whole
+// title, else what the demuxer makes of the chapters delivered.
+std::int64_t ChosenSpanUs(const TlvFilesRecord& rec, const TDVDTitleInfo& title, TAVProbe& input) {
+  if (rec.ChapterFrom <= 1 && rec.ChapterTo >= title.ChapterCount) return std::llround(title.Duration * 1e6);
+  TFileStreamInfo info;
+  input.GetFileStreamInfo(info);
+  return info.Duration;
+}
 
-TitleTask AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive, const ProfileIniFiles& ini,
-                       TFFEncoder& encoder, MessageBoxes& boxes, StartedConversion& started) {
+std::string SecondsText(std::int64_t us) { return std::to_string(us / 1000000); }
+
+void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive, const ProfileIniFiles& ini,
+                  TFFEncoder& encoder, MessageBoxes& boxes, StartedConversion& started) {
   TlvFilesRecord& rec = *row.Record;
+  const auto leaveOut = [&](const std::string& reason) {
+    boxes.Show(kWarning, TaskFailureText(row.Caption, reason), MessageIcon::Warning);
+  };
   TDVDTitleInfo title;
   if (!DVDPlugIn::GetTitleInfo(rec.TitleIndex, title)) {
     boxes.Show(kWarning, "Title #" + std::to_string(rec.TitleIndex + 1) + " is invalid", MessageIcon::Warning);
-    return TitleTask::Skipped;
+    return;
   }
   const int code = CurrentFormatCode(ini);
   const std::string section = FormatSection(code);
@@ -59,8 +74,7 @@ TitleTask AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& 
     file = MakeOutputFileName(ini.settings, row.Caption, "." + ReadString(ini.format, section, "FileExt", "mp4"),
                               boxes);
   } catch (const FileError& error) {
-    boxes.Show(kWarning, TaskFailureText(row.Caption, error.what()), MessageIcon::Warning);
-    return TitleTask::Failed;
+    return leaveOut(error.what());
   }
   OutputReservation reservation{file};
   rec.Zoom = ReadString(ini.settings, section, "parazoom", "lbox");
@@ -72,19 +86,23 @@ TitleTask AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& 
   TitleTaskOptions options = TitleTaskOptionsOf(rec, title, ini, code, ask);
   // Opens the input now, so the plug-in takes over the parameters just set.
   const int task = encoder.AddTask(std::string(kDvdInputPrefix) + drive, &options.Input);
-  if (task < 0) {
-    boxes.Show(kWarning, TaskFailureText(row.Caption, encoder.LastErrMsg()), MessageIcon::Warning);
-    return TitleTask::Failed;
+  if (task < 0) return leaveOut(encoder.LastErrMsg());
+  const std::int64_t spanUs = ChosenSpanUs(rec, title, encoder.InputProbe(task, 0));
+  const std::int64_t askedUs = AskedDurationUs(spanUs, rec.TrimStart, rec.TrimLength);
+  if (askedUs == 0) {
+    encoder.RemoveTask(task);
+    return leaveOut("the trim starts at second " + SecondsText(rec.TrimStart) + ", after the end of its " +
+                    SecondsText(spanUs) + " seconds");
   }
   if (!encoder.SetOutputFile(task, file, &options.Output)) {
-    boxes.Show(kWarning, TaskFailureText(row.Caption, encoder.LastErrMsg()), MessageIcon::Warning);
+    leaveOut(encoder.LastErrMsg());
     encoder.RemoveTask(task);
-    return TitleTask::Failed;
+    return;
   }
   reservation.kept = true;
   started.TaskRows.push_back(rowIndex);
   started.OutputFiles.push_back(file);
-  return TitleTask::Added;
+  started.AskedDurationsUs.push_back(askedUs);
 }
 
 }  // namespace
@@ -113,13 +131,14 @@ StartedConversion StartConversion(std::span<const TitleRowRef> rows, const std::
     boxes.Show(kWarning, kNoTickedTitleText, MessageIcon::Warning);
     return started;
   }
+  if (const std::string problem = ProfileValueProblem(ini, CurrentFormatCode(ini)); !problem.empty()) {
+    boxes.Show(kWarning, problem, MessageIcon::Warning);
+    return started;
+  }
   encoder.ClearTasks();
   encoder.SetPreview(true);
-  for (size_t r = 0; r < rows.size(); ++r) {
-    if (!rows[r].Ticked) continue;
-    if (AddTitleTask(rows[r], static_cast<int>(r), drive, ini, encoder, boxes, started) == TitleTask::Failed)
-      return started;
-  }
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (rows[r].Ticked) AddTitleTask(rows[r], static_cast<int>(r), drive, ini, encoder, boxes, started);
   started.Ready = !started.TaskRows.empty();
   return started;
 }

@@ -7,6 +7,7 @@
 // Main thread only. Blocks while each task's input is opened (the disc is
 // read); the encoder does not run until the caller starts it, so the tasks
 // and their rows are complete before any encoder event arrives.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,22 +29,25 @@ struct TitleRowRef {
 };
 
 struct StartedConversion {
-  // Every ticked title that could be read became a task: start the run.
+  // At least one ticked title became a task: start the run.
   bool Ready = false;
-  // Entry i belongs to task i: the row it was made from and its output file.
+  // Entry i belongs to task i: the row it was made from, its output file and
+  // how long the file should play (-1: unknown), for the check at its end.
   std::vector<int> TaskRows;
   std::vector<std::string> OutputFiles;
+  std::vector<std::int64_t> AskedDurationsUs;
 };
 
 // Clears the encoder's list and registers one task per ticked row, in list
 // order, with Preview on. Nothing happens when the media libraries or the
-// DVD plug-in cannot be loaded. A title whose record cannot be read is left
-// out after "Title #n is invalid". A task whose input cannot be opened or
-// whose output cannot be set up ends the start after a warning with the
-// engine's text and the title's caption; the tasks of earlier rows stay in
-// the list until the next ClearTasks. `drive` is DvdDrive: the device, ISO
-// image or VIDEO_TS folder the titles were read from. The output option
-// builder's frame-size question goes to `boxes` too.
+// DVD plug-in cannot be loaded; a profile with an absurd number (a frame rate
+// of a million) is refused with a warning that names it. A title whose record
+// cannot be read is left out after "Title #n is invalid"; one whose input
+// cannot be opened, whose output cannot be set up or whose trim starts after
+// its end is left out after a warning with the reason and the title's
+// caption. The other titles still become tasks. `drive` is DvdDrive: the
+// device, ISO image or VIDEO_TS folder the titles were read from. The output
+// option builder's frame-size question goes to `boxes` too.
 StartedConversion StartConversion(std::span<const TitleRowRef> rows, const std::string& drive,
                                   const ProfileIniFiles& ini, TFFEncoder& encoder, MessageBoxes& boxes);
 

@@ -85,6 +85,8 @@ class TCustomFFmpeg {
   void SetCustomHookEnabled(bool on) { customHookEnabled_ = on; }
 
   const std::string& LastError() const { return lastError_; }
+  // Sectors that the DVD inputs could not read so far (delivered as padding).
+  int64_t InputBadSectors() const;
   const TPendingSettings& Pending() const { return settings_; }
   const TGenericOptions& GenericOptions() const { return *generic_; }
   const std::vector<TInputFile>& Inputs() const { return inputs_; }

@@ -2,8 +2,10 @@
 // TTranscodeRun and takes everything back afterwards.
 #include <filesystem>
 
+#include "dvd/title_stream.h"
 #include "engine/codec_lock.h"
 #include "engine/custom_ffmpeg.h"
+#include "engine/dvd_input.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/main_thread_queue.h"
 #include "engine/transcode_run.h"
@@ -27,13 +29,20 @@ bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& call
     if (outputs_.empty()) throw FFmpegException("At least one output file must be specified");
     run_->BeginRun();
     const bool finished = run_->Loop(control);
-    run_->Finish();
+    run_->Finish(control);
     run_->CloseCodecs();
     return finished;
   } catch (const FFmpegException& error) {
     av_log(nullptr, AV_LOG_QUIET, "%s\n", error.what());
     throw;
   }
+}
+
+int64_t TCustomFFmpeg::InputBadSectors() const {
+  int64_t sectors = 0;
+  for (const TInputFile& input : inputs_)
+    if (const TitleStream* stream = DvdInputStream(input.ctx.get())) sectors += stream->BadSectors();
+  return sectors;
 }
 
 void TCustomFFmpeg::Release() {
@@ -50,8 +59,12 @@ void TCustomFFmpeg::Release() {
     const bool writesFile = !(file->ctx->oformat->flags & AVFMT_NOFILE);
     const std::string path = FromLibraryName(file->name);
     file->ctx.reset();
+    // An empty file, or one whose run failed before its trailer was written
+    // (a full disk, a file-size limit, a read error), would not play: it goes.
+    const bool unfinished = file->headerWritten && !file->complete;
     std::error_code error;
-    if (writesFile && std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0)
+    if (writesFile && std::filesystem::is_regular_file(path, error) &&
+        (unfinished || std::filesystem::file_size(path, error) == 0))
       std::filesystem::remove(path, error);
   }
   outputs_.clear();

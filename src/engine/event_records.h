@@ -49,6 +49,8 @@ struct TTerminateInfo {
   bool Finished = false;
   bool Exception = false;
   std::string ExceptionMsg;
+  // Sectors of a DVD input that could not be read and were delivered as padding.
+  std::int64_t BadSectors = 0;
 };
 
 using TCustomHookEvent = std::function<void(TFFEncoder* Sender, PHookInfo AHookInfo)>;

@@ -195,7 +195,9 @@ void TFFEncoder::StartNextTask() {
 }
 
 void TFFEncoder::DoTerminate(TFFmpeg* task) {
-  if (task) events_.Terminate({task->Index(), task->Finished(), task->Failed(), task->ErrorMessage()}, threaded_);
+  if (task)
+    events_.Terminate({task->Index(), task->Finished(), task->Failed(), task->ErrorMessage(), task->BadSectors()},
+                      threaded_);
   bool runEnd = false;
   bool startNext = false;
   {

@@ -105,11 +105,13 @@ void TFFmpeg::Run() {
   } catch (...) {
     error = TextOf(std::current_exception());
   }
+  const int64_t badSectors = InputBadSectors();
   // Files are closed and empty outputs deleted whatever ended the run.
   const std::string releaseError = ReleaseMedia();
   if (error.empty()) error = releaseError;
   {
     std::lock_guard lock(stateMutex_);
+    badSectors_ = badSectors;
     MarkEnded(finished && error.empty(), std::move(error));
   }
   ReportEnd();
@@ -173,6 +175,11 @@ bool TFFmpeg::Failed() const {
 std::string TFFmpeg::ErrorMessage() const {
   std::lock_guard lock(stateMutex_);
   return error_;
+}
+
+int64_t TFFmpeg::BadSectors() const {
+  std::lock_guard lock(stateMutex_);
+  return badSectors_;
 }
 
 }  // namespace kx

@@ -68,6 +68,8 @@ class TFFmpeg : public TCustomFFmpeg {
   bool Finished() const;
   bool Failed() const;
   std::string ErrorMessage() const;
+  // Sectors of the task's DVD input that could not be read.
+  int64_t BadSectors() const;
 
  private:
   void Run();
@@ -96,6 +98,7 @@ class TFFmpeg : public TCustomFFmpeg {
   bool ended_ = false;  // the end was (or is being) reported
   bool finished_ = false;
   std::string error_;   // empty: no error
+  int64_t badSectors_ = 0;  // counted before the inputs are closed
   std::unique_ptr<TAwaitedThread> worker_;    // set once, while running_
   std::unique_ptr<TAwaitedThread> reporter_;  // the end of a task that never ran
 };

@@ -416,13 +416,14 @@ void TTranscodeRun::FlushInputs(TRunControl& control) {
   }
 }
 
-void TTranscodeRun::Finish() {
-  // A stop still drains what the decoders hold; the pictures are already decoded.
-  TRunControl noStop;
-  FlushInputs(noStop);
+void TTranscodeRun::Finish(TRunControl& control) {
+  // A stop still drains what the decoders hold (the pictures are already
+  // decoded); the stop request only cuts short the duplicates of a picture,
+  // which at an absurd frame rate would take minutes.
+  FlushInputs(control);
   for (TOutputStream* ost : outputStreams_) {
     if (!ost->encodingNeeded) continue;
-    if (ost->type == AVMEDIA_TYPE_VIDEO) FlushVideo(*ost, noStop);
+    if (ost->type == AVMEDIA_TYPE_VIDEO) FlushVideo(*ost, control);
     if (ost->type == AVMEDIA_TYPE_AUDIO) FlushAudio(*ost);
   }
   for (auto& file : env_.outputs) {
@@ -433,6 +434,7 @@ void TTranscodeRun::Finish() {
       avio_flush(file->ctx->pb);
       CheckAv(file->ctx->pb->error, file->name);
     }
+    file->complete = true;
   }
   ReportProgress(-1, true);
 }

@@ -43,7 +43,8 @@ class TTranscodeRun {
   // The packet loop; false when a stop ended it (transcode_loop.cpp).
   bool Loop(TRunControl& control);
   // Decoders and encoders drained, trailers written, final progress report.
-  void Finish();
+  // After a stop each held picture is still encoded, but only once.
+  void Finish(TRunControl& control);
   // Closes every codec under the codec lock; safe after a failure and twice.
   void CloseCodecs();
 

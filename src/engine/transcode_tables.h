@@ -103,6 +103,7 @@ struct TOutputFile {
   DictionaryPtr formatOptions;  // container options for the header
   bool headerWritten = false;
   bool trailerWritten = false;
+  bool complete = false;  // the trailer is written and flushed: the file plays to its end
   bool burnSubtitles = false;  // the container cannot carry the input's bitmap subtitles
   std::vector<std::unique_ptr<TOutputStream>> streams;
 };

@@ -1,11 +1,12 @@
 #pragma once
 // Position and state reports on their way from the player's threads to the
-// event thread. A slow consumer sees only the latest of a run of the same
-// kind, and a full ring forgets its oldest entry: reporting never blocks a
-// player thread.
-#include <array>
+// event thread. A slow consumer sees only the latest of a run of positions;
+// state changes and the quit request are never merged or dropped, so the
+// owner sees every stop and start in order. Reporting never blocks a player
+// thread for longer than the queue's lock.
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
 #include "player/player_types.h"
@@ -22,8 +23,8 @@ struct TPlayerEvent {
 
 class TPlayerEventQueue {
  public:
-  static constexpr int kCapacity = 10;
-
+  // Any thread. A position replaces a position that is the newest entry, so
+  // the queue holds at most one more position than it holds other entries.
   void Post(const TPlayerEvent& event);
   // Blocks until an entry is there.
   TPlayerEvent Take();
@@ -31,9 +32,7 @@ class TPlayerEventQueue {
  private:
   std::mutex mutex_;
   std::condition_variable available_;
-  std::array<TPlayerEvent, kCapacity> ring_;
-  int first_ = 0;
-  int count_ = 0;
+  std::deque<TPlayerEvent> entries_;
 };
 
 }  // namespace kx

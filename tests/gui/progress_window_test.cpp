@@ -86,11 +86,15 @@ class ProgressRunTest : public ::testing::Test {
     InstallProfileFiles(ini_.format, ini_.settings);
     WriteString(ini_.settings, kSettingsSection, "OutPutDir", dir_ + "/out");
     ASSERT_TRUE(DVDPlugIn::LoadDVDLib(test::BuildDir() + "/LibAV"));
-    ASSERT_GE(DVDPlugIn::EnumTitles(Drive()), 3);
+    ASSERT_GE(DVDPlugIn::EnumTitles(drive_), 3);
     encoder_.SetProgressInterval(100);
   }
 
-  static std::string Drive() { return test::DiscFolder("three_titles"); }
+  // Another disc for the test.
+  void UseDisc(const std::string& drive) {
+    drive_ = drive;
+    ASSERT_GE(DVDPlugIn::EnumTitles(drive_), 1);
+  }
 
   // One row per title index, each converting `trimUs` (0: the whole title).
   StartedConversion Start(const std::vector<int>& titles, std::int64_t trimUs) {
@@ -107,7 +111,7 @@ class ProgressRunTest : public ::testing::Test {
       rows.push_back({host_.captions.back(), true, &records_[i]});
     }
     host_.cells.assign(titles.size(), "");
-    StartedConversion started = StartConversion(rows, Drive(), ini_, encoder_, boxes_);
+    StartedConversion started = StartConversion(rows, drive_, ini_, encoder_, boxes_);
     EXPECT_TRUE(started.Ready);
     return started;
   }
@@ -120,7 +124,7 @@ class ProgressRunTest : public ::testing::Test {
       if (window_.isVisible()) watch();
     });
     poll.start();
-    window_.Run(encoder_, host_, started.TaskRows, boxes_);
+    window_.Run(encoder_, host_, started, boxes_);
   }
 
   template <class T>
@@ -136,6 +140,7 @@ class ProgressRunTest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::string drive_ = test::DiscFolder("three_titles");
   ProfileIniFiles ini_;
   TFFEncoder encoder_;
   std::vector<TlvFilesRecord> records_;
@@ -262,6 +267,23 @@ TEST_F(ProgressRunTest, FailedTasksAreToldAfterTheRun) {
     EXPECT_GT(boxes_.shown[i].text.size(), told[i].size());  // the engine's reason follows
   }
   EXPECT_TRUE(host_.cellsAtOpen.empty());
+}
+
+// A title whose image ends half-way: the end report names what came out
+// and the sectors that could not be read, not a success.
+TEST_F(ProgressRunTest, DamagedTitleIsToldAfterTheRunWithWhatCameOut) {
+  UseDisc(test::DiscImage("truncated"));
+  const StartedConversion started = Start({0}, 0);
+  Run(started, [] {});
+  ASSERT_EQ(window_.Outcomes().size(), 1u);
+  const TaskOutcome& outcome = window_.Outcomes()[0];
+  EXPECT_EQ(outcome.Result, TaskOutcome::Verdict::Damaged);
+  EXPECT_NEAR(outcome.AskedUs, 10e6, 0.1e6);
+  EXPECT_LT(outcome.GotUs, 8'000'000);
+  EXPECT_GT(outcome.BadSectors, 0);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text.rfind("DVD Title 1 is damaged: ", 0), 0u) << boxes_.shown[0].text;
+  EXPECT_NE(boxes_.shown[0].text.find(" of 10.0 s came out, "), std::string::npos) << boxes_.shown[0].text;
 }
 
 // What the stand-in logind saw from this run's lock on: an earlier run's

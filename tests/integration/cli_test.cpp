@@ -278,6 +278,76 @@ TEST(Cli, DamagedIfoFilesAreReportedNotFatal) {
         << overrun.output;
 }
 
+// A title whose image ends half-way converts to where its data ends, and
+// the program says so instead of calling the file a success.
+TEST(Cli, TruncatedImageIsReportedWithWhatCameOut) {
+  const Cli cli("truncated");
+  const test::ProgramResult result = cli.Run({"convert", test::DiscImage("truncated"), "--out", cli.Out()});
+  EXPECT_EQ(result.exitCode, 3) << result.output;
+  const std::string file = cli.Out() + "/DVD Title 1_(new).mp4";
+  EXPECT_TRUE(Contains(result.output, file + "\n")) << result.output;
+  EXPECT_TRUE(Contains(result.output, "DVD Title 1 is damaged: ")) << result.output;
+  EXPECT_TRUE(Contains(result.output, " of 10.0 s came out, ")) << result.output;
+  EXPECT_TRUE(Contains(result.output, " sectors of the disc could not be read (" + file + ").")) << result.output;
+}
+
+TEST(Cli, TrimPastTheEndIsRefusedBeforeTheRun) {
+  const Cli cli("trim_past_end");
+  const test::ProgramResult result =
+      cli.Run({"convert", test::DiscFolder("three_titles"), "--title", "3", "--trim", "999+5", "--out", cli.Out()});
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_TRUE(Contains(result.output, "DVD Title 3 could not be converted: the trim starts at second 999, after the "
+                                      "end of its 8 seconds"))
+      << result.output;
+  EXPECT_TRUE(cli.OutputFiles().empty());
+}
+
+// A reader of standard output that goes away (`| head -1`) stops nothing:
+// every title is converted.
+TEST(Cli, ClosedOutputStillConvertsEveryTitle) {
+  const Cli cli("closed_output");
+  test::Hardship hardship;
+  hardship.outputClosed = true;
+  const test::ProgramResult result = cli.Run({"convert", test::DiscFolder("three_titles"), "--title", "2", "--title",
+                                              "3", "--trim", "0+2", "--out", cli.Out()},
+                                             hardship);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  for (const char* title : {"DVD Title 2_(new).mp4", "DVD Title 3_(new).mp4"}) {
+    const test::DecodedMedia media = test::DecodeFile(cli.Out() + "/" + title, 10);
+    ASSERT_FALSE(media.frames.empty()) << title;
+    EXPECT_NEAR(media.frames.back().seconds, 2.0, 0.2) << title;
+  }
+  EXPECT_TRUE(fs::is_empty(cli.Temp()));
+}
+
+// Ctrl+C while the titles are still being set up (the first title's file
+// exists, empty): no run, no empty file, no temporary folder.
+TEST(Cli, InterruptDuringSetUpLeavesNothingBehind) {
+  const Cli cli("setup_interrupt");
+  test::Hardship hardship;
+  hardship.interruptOnceExists = cli.Out() + "/DVD Title 1_(new).mp4";
+  const test::ProgramResult result = cli.Run({"convert", test::DiscImage("twelve_titles"), "--out", cli.Out()}, hardship);
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Stopped.\n")) << result.output;
+  EXPECT_TRUE(cli.OutputFiles().empty());
+  EXPECT_TRUE(fs::is_empty(cli.Temp()));
+}
+
+// A file-size limit ends the task with a write error: the unfinished file,
+// which would not play, is removed and the title named.
+TEST(Cli, FileSizeLimitRemovesTheUnfinishedFile) {
+  const Cli cli("size_limit");
+  test::Hardship hardship;
+  hardship.fileSizeLimit = 200 * 1024;
+  const test::ProgramResult result =
+      cli.Run({"convert", test::DiscFolder("three_titles"), "--title", "1", "--out", cli.Out()}, hardship);
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_TRUE(Contains(result.output, "DVD Title 1 could not be converted: ")) << result.output;
+  EXPECT_TRUE(Contains(result.output, "File too large")) << result.output;
+  EXPECT_TRUE(cli.OutputFiles().empty());
+  EXPECT_TRUE(fs::is_empty(cli.Temp()));
+}
+
 std::vector<int> AllCodes() {
   std::vector<int> codes;
   const auto groups = ProfileGroups();

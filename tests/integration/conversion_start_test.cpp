@@ -107,41 +107,71 @@ TEST(ConversionStart, NoTickedRowIsTold) {
   EXPECT_EQ(encoder.TasksCount(), 0);
 }
 
-// A task that cannot be set up ends the start with the engine's reason,
-// naming the title; the tasks of the rows before it stay registered.
-struct FailureCase {
+// A title that cannot be set up is left out with the reason, naming it; the
+// other titles still become tasks. A profile with an absurd number is
+// refused before any task, naming the value and the profile.
+struct LeftOutCase {
   const char* name;
-  bool wrongDrive;           // the input cannot be opened
-  const char* audioEncoder;  // the profile's, when not null
-  const char* reason;        // part of the engine's text
+  bool wrongDrive;                  // no input can be opened
+  const char* profileKey;           // a value of the default profile, when not null
+  const char* profileValue;
+  void (*editFirst)(TlvFilesRecord&);
+  std::vector<int> taskRows;
+  std::vector<std::vector<std::string>> warnings;  // the parts each warning holds
 };
 
-class StartFailureTest : public ::testing::TestWithParam<FailureCase> {};
+void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(StartFailureTest, EndsTheStartWithTheEnginesText) {
-  const FailureCase& c = GetParam();
+class LeftOutTest : public ::testing::TestWithParam<LeftOutCase> {};
+
+TEST_P(LeftOutTest, NamesTheTitleAndConvertsTheOthers) {
+  const LeftOutCase& c = GetParam();
   Config config(std::string("conversion_start_") + c.name);
   const std::string drive = test::DiscFolder("three_titles");
   TitleList list(drive, {0, 1});
-  if (c.audioEncoder)
-    WriteString(config.ini.settings, FormatSection(kDefaultFormatCode), "paraAudioEncoder", c.audioEncoder);
+  if (c.profileKey) WriteString(config.ini.settings, FormatSection(kDefaultFormatCode), c.profileKey, c.profileValue);
+  c.editFirst(list.records[0]);
   TFFEncoder encoder;
   test::ScriptedMessages boxes;
-  const StartedConversion started = StartConversion(
-      list.rows, c.wrongDrive ? config.dir + "/no_disc" : drive, config.ini, encoder, boxes);
-  EXPECT_FALSE(started.Ready);
-  EXPECT_TRUE(started.TaskRows.empty());
-  EXPECT_EQ(encoder.TasksCount(), 0);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].caption, "Warning");
-  EXPECT_EQ(boxes.shown[0].text.rfind("DVD Title 1 could not be converted: ", 0), 0u) << boxes.shown[0].text;
-  EXPECT_NE(boxes.shown[0].text.find(c.reason), std::string::npos) << boxes.shown[0].text;
+  const StartedConversion started =
+      StartConversion(list.rows, c.wrongDrive ? config.dir + "/no_disc" : drive, config.ini, encoder, boxes);
+  EXPECT_EQ(started.Ready, !c.taskRows.empty());
+  EXPECT_EQ(started.TaskRows, c.taskRows);
+  EXPECT_EQ(encoder.TasksCount(), static_cast<int>(c.taskRows.size()));
+  ASSERT_EQ(boxes.shown.size(), c.warnings.size());
+  for (size_t i = 0; i < c.warnings.size(); ++i) {
+    EXPECT_EQ(boxes.shown[i].caption, "Warning");
+    for (const std::string& part : c.warnings[i])
+      EXPECT_NE(boxes.shown[i].text.find(part), std::string::npos) << boxes.shown[i].text;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tasks, StartFailureTest,
-                         ::testing::Values(FailureCase{"inputMissing", true, nullptr, "no_disc"},
-                                           FailureCase{"unknownEncoder", false, "libamr_nb", "Unknown encoder"}),
-                         [](const auto& info) { return info.param.name; });
+void NoEdit(TlvFilesRecord&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, LeftOutTest,
+    ::testing::Values(
+        LeftOutCase{"inputMissing", true, nullptr, nullptr, NoEdit, {},
+                    {{"DVD Title 1 could not be converted: ", "no_disc"},
+                     {"DVD Title 2 could not be converted: ", "no_disc"}}},
+        LeftOutCase{"unknownEncoder", false, "paraAudioEncoder", "libamr_nb", NoEdit, {},
+                    {{"DVD Title 1 could not be converted: ", "Unknown encoder"},
+                     {"DVD Title 2 could not be converted: ", "Unknown encoder"}}},
+        LeftOutCase{"chaptersNotOnTitle", false, nullptr, nullptr,
+                    [](TlvFilesRecord& r) { r.ChapterFrom = r.ChapterTo = 9; }, {1},
+                    {{"DVD Title 1 could not be converted: "}}},
+        LeftOutCase{"trimPastTheEnd", false, nullptr, nullptr,
+                    [](TlvFilesRecord& r) {
+                      r.TrimStart = 999'000'000;
+                      r.TrimLength = 5'000'000;
+                    },
+                    {1},
+                    {{"DVD Title 1 could not be converted: the trim starts at second 999, after the end of its 20 "
+                      "seconds"}}},
+        LeftOutCase{"absurdFrameRate", false, "paraFrameRate", "1000000", NoEdit, {},
+                    {{"The frame rate 1000000 of the profile \"", "\" is not between 1 and 120 frames per second"}}},
+        LeftOutCase{"tinyFrameRate", false, "paraFrameRate", "0.001", NoEdit, {}, {{"The frame rate 0.001 "}}}),
+    [](const auto& info) { return info.param.name; });
 
 // The option records of one title's task, with the default profile.
 struct OptionsCase {

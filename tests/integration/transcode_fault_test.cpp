@@ -35,12 +35,6 @@ class ScratchMount {
   bool mounted_ = false;
 };
 
-bool HasEmptyFile(const std::string& folder) {
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.is_regular_file() && entry.file_size() == 0) return true;
-  return false;
-}
-
 TEST_F(TranscodeFaultTest, UnknownEncoderIsNamed) {
   const std::string folder = ScratchDir("fault_encoder");
   TitleJob job;
@@ -86,7 +80,8 @@ TEST_F(TranscodeFaultTest, FullFileSystemEndsWithAWriteError) {
   job.outputOptions = {{"f", "dvd"}, {"vcodec", "mpeg2video"}, {"acodec", "ac3"}, {"b", "8000000"}};
   const std::string text = FailureOf(job, mount.Path() + "/out.mpg");
   EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
-  EXPECT_FALSE(HasEmptyFile(mount.Path()));
+  // Without its trailer the file would not play: it is removed.
+  EXPECT_FALSE(fs::exists(mount.Path() + "/out.mpg"));
 }
 
 TEST_F(TranscodeFaultTest, HeaderThatCannotBeWrittenLeavesNoEmptyFile) {

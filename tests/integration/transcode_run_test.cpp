@@ -1,8 +1,10 @@
 // A run's behaviour on test disc titles: trimming by start and recording
 // time, stopping, the frame hook and preview pictures.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "support/av_log_capture.h"
 #include "transcode_helpers.h"
@@ -81,6 +83,29 @@ TEST_F(TranscodeRunTest, StopWritesAPlayableFileAndAnswersFalse) {
   EXPECT_EQ(media.frames.front().mark, (FrameMark{1, 0}));
   EXPECT_LT(media.frames.size(), 10u * 25);
   EXPECT_GT(media.frames.size(), 2u * 25);
+}
+
+// At a million frames a second every picture is repeated forty thousand
+// times; a stop must not wait for the repeats of the pictures still held.
+TEST_F(TranscodeRunTest, StopAtAnAbsurdFrameRateEndsWithinASecond) {
+  const std::string output = ScratchDir("stop_dup") + "/out.mp4";
+  TCustomFFmpeg engine;
+  TitleJob job;
+  job.outputOptions = With(kSmallMp4, {{"r", "1000000"}, {"preset", "ultrafast"}});
+  SetUpJob(engine, job, output);
+  TRunControl control;
+  std::chrono::steady_clock::time_point requested;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    requested = std::chrono::steady_clock::now();
+    control.RequestStop();
+  });
+  EXPECT_FALSE(engine.Transcode(control, {}));
+  const auto returned = std::chrono::steady_clock::now();
+  stopper.join();
+  engine.Release();
+  EXPECT_LT(std::chrono::duration<double>(returned - requested).count(), 1.0);
+  EXPECT_FALSE(Probe(output).video.empty());
 }
 
 TEST_F(TranscodeRunTest, FinalProgressReportTellsTheWholeOutput) {

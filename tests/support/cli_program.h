@@ -2,6 +2,7 @@
 // kestrix-cli run as a program, with a settings folder and a home of the
 // test's own under the scratch folder `name`.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,26 @@ class CliProgram {
   explicit CliProgram(const std::string& name) : dir_(ScratchDir(name)) {
     std::filesystem::create_directories(dir_ + "/home");
   }
-  ProgramResult Run(std::vector<std::string> args) const {
+  // Temporary files go to Temp(), so a test sees what the program leaves there.
+  ProgramResult Run(std::vector<std::string> args, const Hardship& hardship = {}) const {
     args.insert(args.begin(), BuildDir() + "/kestrix-cli");
-    return RunProgram(args, {"KESTRIX_CONFIG_DIR=" + dir_ + "/config", "HOME=" + dir_ + "/home"});
+    std::filesystem::create_directories(Temp());
+    return RunProgram(args,
+                      {"KESTRIX_CONFIG_DIR=" + dir_ + "/config", "HOME=" + dir_ + "/home", "TMPDIR=" + Temp()},
+                      hardship);
   }
   std::string SettingsIni() const { return dir_ + "/config/" + kSettingsIniFile; }
   std::string Out() const { return dir_ + "/out"; }
+  std::string Temp() const { return dir_ + "/tmp"; }
+
+  // The files in the output folder with their sizes.
+  std::map<std::string, std::uintmax_t> OutputFiles() const {
+    std::map<std::string, std::uintmax_t> files;
+    if (std::filesystem::exists(Out()))
+      for (const auto& entry : std::filesystem::directory_iterator(Out()))
+        files[entry.path().filename()] = entry.file_size();
+    return files;
+  }
 
  private:
   std::string dir_;

@@ -1,6 +1,8 @@
 #include "run_program.h"
 
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,29 +34,62 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+  return RunProgram(argv, environment, Hardship{});
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                         const Hardship& hardship) {
   ProgramResult result;
   if (argv.empty()) return result;
   int fds[2];
   if (pipe(fds) != 0) return result;
+  int deadOutput[2] = {-1, -1};
+  if (hardship.outputClosed && pipe(deadOutput) != 0) return result;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, hardship.outputClosed ? deadOutput[1] : fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
+  if (hardship.outputClosed) {
+    posix_spawn_file_actions_addclose(&actions, deadOutput[0]);
+    posix_spawn_file_actions_addclose(&actions, deadOutput[1]);
+  }
 
   std::vector<std::string> args = argv;
   std::vector<std::string> env = MergedEnvironment(environment);
   std::vector<char*> cargs = CStrings(args), cenv = CStrings(env);
+  // The child inherits the limit at its start; this process gets its own back at once.
+  rlimit ownLimit{};
+  getrlimit(RLIMIT_FSIZE, &ownLimit);
+  if (hardship.fileSizeLimit >= 0) {
+    rlimit limit = ownLimit;
+    limit.rlim_cur = static_cast<rlim_t>(hardship.fileSizeLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
   pid_t pid = -1;
   int spawned = posix_spawnp(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
+  if (hardship.fileSizeLimit >= 0) setrlimit(RLIMIT_FSIZE, &ownLimit);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
+  if (hardship.outputClosed) {
+    close(deadOutput[0]);
+    close(deadOutput[1]);
+  }
   if (spawned != 0) {
     close(fds[0]);
     result.output = "cannot start " + argv[0];
     return result;
+  }
+  int status = 0;
+  bool reaped = false;
+  if (!hardship.interruptOnceExists.empty()) {
+    while (access(hardship.interruptOnceExists.c_str(), F_OK) != 0 && !reaped) {
+      reaped = waitpid(pid, &status, WNOHANG) == pid;
+      usleep(2000);
+    }
+    if (!reaped) kill(pid, SIGINT);
   }
 
   char buffer[4096];
@@ -64,8 +99,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector
     else if (n == 0 || errno != EINTR) break;
   }
   close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;

@@ -14,4 +14,14 @@ struct ProgramResult {
 // replace or extend the inherited environment of the child.
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
 
+// What a hostile surrounding does to the program while it runs.
+struct Hardship {
+  long long fileSizeLimit = -1;  // RLIMIT_FSIZE of the child in bytes; -1: inherited
+  bool outputClosed = false;     // standard output is a pipe whose reader has gone
+  std::string interruptOnceExists;  // SIGINT as soon as this file exists; empty: none
+};
+// As above; standard output is not captured when it is closed.
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                         const Hardship& hardship);
+
 }  // namespace kx::test

@@ -356,7 +356,7 @@ void TfrmMain::btnStartClick() {
     return title ? &title->Record : nullptr;
   });
   if (!frmProgress) frmProgress = new TfrmProgress(this);
-  frmProgress->Run(*CCAVC, host, TaskRows, messages_);
+  frmProgress->Run(*CCAVC, host, started, messages_);
 }
 
 void TfrmMain::CCAVCCustomHook(PHookInfo AHookInfo) { taskEffects_.Apply(*AHookInfo); }

@@ -107,12 +107,13 @@ void TfrmProgress::BuildControls() {
   connect(Timer1, &QTimer::timeout, this, &TfrmProgress::Timer1Timer);
 }
 
-void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, std::vector<int> taskRows, MessageBoxes& boxes) {
+void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, const StartedConversion& started,
+                       MessageBoxes& boxes) {
   encoder_ = &encoder;
   host_ = &host;
   boxes_ = &boxes;
-  taskRows_ = std::move(taskRows);
-  failures_.clear();
+  started_ = &started;
+  outcomes_.clear();
   shutDownRefusal_.clear();
   SetBindings(true);
   {
@@ -120,12 +121,13 @@ void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, std::vector<in
     exec();
   }
   SetBindings(false);
-  for (const auto& [row, error] : failures_)
-    boxes.Show("Warning", TaskFailureText(host.RowCaption(row), error), MessageIcon::Warning);
+  for (const TaskOutcome& outcome : outcomes_)
+    if (const std::string text = OutcomeText(outcome); !text.empty()) boxes.Show("Warning", text, MessageIcon::Warning);
   if (!shutDownRefusal_.empty()) boxes.Show("Warning", shutDownRefusal_, MessageIcon::Warning);
   encoder_ = nullptr;
   host_ = nullptr;
   boxes_ = nullptr;
+  started_ = nullptr;
 }
 
 void TfrmProgress::imgbtnSnapClick() {
@@ -199,7 +201,7 @@ void TfrmProgress::Timer1Timer() {
 }
 
 bool TfrmProgress::KnownTask(int taskIndex) const {
-  return taskIndex >= 0 && taskIndex < static_cast<int>(taskRows_.size());
+  return taskIndex >= 0 && taskIndex < static_cast<int>(started_->TaskRows.size());
 }
 
 void TfrmProgress::CCAVCPreviewBitmap(const TPreviewInfo& info) {
@@ -209,7 +211,7 @@ void TfrmProgress::CCAVCPreviewBitmap(const TPreviewInfo& info) {
 
 void TfrmProgress::CCAVCProgress(const TProgressInfo& info) {
   if (!KnownTask(info.TaskIndex)) return;
-  const int row = taskRows_[info.TaskIndex];
+  const int row = started_->TaskRows[info.TaskIndex];
   const int percent = ProgressPercent(info.CurrentDuration, info.TotalDuration);
   progbarFile->setValue(percent);
   host_->SetProgressCell(row, PercentText(percent));
@@ -229,8 +231,9 @@ void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
     return;
   }
   if (!KnownTask(info.TaskIndex)) return;
-  const int row = taskRows_[info.TaskIndex];
-  if (info.Exception) failures_.emplace_back(row, info.ExceptionMsg);
+  const int row = started_->TaskRows[info.TaskIndex];
+  outcomes_.push_back(CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
+                                      started_->AskedDurationsUs[info.TaskIndex], info));
   if (!info.Finished) return;
   host_->SetProgressCell(row, PercentText(100));
   progbarFile->setValue(100);

@@ -6,10 +6,11 @@
 // closes at the run end. Created on the first run and kept. Main thread only.
 #include <QDialog>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/message_boxes.h"
+#include "conversion/conversion_start.h"
+#include "conversion/task_outcome.h"
 #include "conversion/ui/conversion_host.h"
 #include "engine/ff_encoder.h"
 
@@ -30,12 +31,16 @@ class TfrmProgress : public QDialog {
  public:
   explicit TfrmProgress(QWidget* parent = nullptr);
 
-  // Runs every task of `encoder`; `taskRows` maps each task to its row of
-  // `host`'s title list. Returns after the run end, with the encoder's list
-  // cleared and the window closed; then tells `boxes` of every task that
-  // failed, with the engine's text. The encoder's progress, preview and
-  // terminate events belong to the window for that time.
-  void Run(TFFEncoder& encoder, ConversionHost& host, std::vector<int> taskRows, MessageBoxes& boxes);
+  // Runs every task of `encoder` as `started` registered them (each task's
+  // row of `host`'s title list, its file and length). Returns after the run
+  // end, with the encoder's list cleared and the window closed; then tells
+  // `boxes` of every task that failed, and of every file that came out short
+  // or damaged. The encoder's progress, preview and terminate events belong
+  // to the window for that time.
+  void Run(TFFEncoder& encoder, ConversionHost& host, const StartedConversion& started, MessageBoxes& boxes);
+
+  // What became of each task of the last run, in task order.
+  const std::vector<TaskOutcome>& Outcomes() const { return outcomes_; }
 
   // The encoder's latest preview picture of this run (none before the first).
   const TBitmap& PreviewPicture() const { return preview_; }
@@ -80,10 +85,10 @@ class TfrmProgress : public QDialog {
   TFFEncoder* encoder_ = nullptr;
   ConversionHost* host_ = nullptr;
   MessageBoxes* boxes_ = nullptr;
-  std::vector<int> taskRows_;
+  const StartedConversion* started_ = nullptr;
   TBitmap preview_;
   bool running_ = false;  // from the encoder's start to the run end
-  std::vector<std::pair<int, std::string>> failures_;  // task index, engine's text
+  std::vector<TaskOutcome> outcomes_;  // of the tasks that ended so far
   std::string shutDownRefusal_;  // why the power-off after the run did not start
 };
 

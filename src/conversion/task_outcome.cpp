@@ -1,0 +1,86 @@
+#include "conversion/task_outcome.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "conversion/conversion_start.h"
+#include "engine/av_probe.h"
+
+namespace kx {
+namespace {
+
+// A file may end a little before what was asked: the last group of pictures,
+// the encoders' frame sizes and the rounding of the disc's playback times.
+std::int64_t ToleranceUs(std::int64_t askedUs) { return std::max<std::int64_t>(1000000, askedUs / 20); }
+
+std::string Seconds(std::int64_t us) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", us / 1e6);
+  return text;
+}
+
+}  // namespace
+
+TaskOutcome CheckTaskOutput(const std::string& title, const std::string& file, std::int64_t askedUs,
+                            const TTerminateInfo& end) {
+  TaskOutcome outcome{title, file, askedUs, -1, end.BadSectors};
+  if (end.Exception) {
+    outcome.Result = TaskOutcome::Verdict::Failed;
+    outcome.Error = end.ExceptionMsg;
+    return outcome;
+  }
+  if (!end.Finished) {
+    outcome.Result = TaskOutcome::Verdict::Stopped;
+    return outcome;
+  }
+  TAVProbe probe;
+  if (!probe.Open(file)) {
+    outcome.Result = TaskOutcome::Verdict::Damaged;
+    return outcome;
+  }
+  // The picture's length where there is one: a chapter track lasts as long
+  // as the chapters asked for, whatever came out.
+  TVideoStreamInfo video;
+  if (probe.VideoStreamCount() > 0) probe.GetVideoStreamInfo(-1, video);
+  TFileStreamInfo info;
+  probe.GetFileStreamInfo(info);
+  outcome.GotUs = video.DurationUs >= 0 ? video.DurationUs : info.Duration;  // -1 when neither tells
+  if (outcome.BadSectors > 0)
+    outcome.Result = TaskOutcome::Verdict::Damaged;
+  else if (outcome.GotUs >= 0 && askedUs > 0 && outcome.GotUs < askedUs - ToleranceUs(askedUs))
+    outcome.Result = TaskOutcome::Verdict::Short;
+  return outcome;
+}
+
+std::string OutcomeText(const TaskOutcome& outcome) {
+  using Verdict = TaskOutcome::Verdict;
+  switch (outcome.Result) {
+    case Verdict::Complete:
+    case Verdict::Stopped:
+      return {};
+    case Verdict::Failed:
+      return TaskFailureText(outcome.Title, outcome.Error);
+    case Verdict::Short:
+    case Verdict::Damaged:
+      break;
+  }
+  std::vector<std::string> facts;
+  if (outcome.GotUs >= 0)
+    facts.push_back(Seconds(outcome.GotUs) + (outcome.AskedUs > 0 ? " of " + Seconds(outcome.AskedUs) : "") +
+                    " came out");
+  if (outcome.BadSectors > 0)
+    facts.push_back(std::to_string(outcome.BadSectors) + " sectors of the disc could not be read");
+  if (facts.empty()) facts.push_back("the file cannot be read");
+  std::string text = outcome.Title + (outcome.Result == Verdict::Short ? " is incomplete: " : " is damaged: ");
+  for (size_t i = 0; i < facts.size(); ++i) text += (i > 0 ? ", " : "") + facts[i];
+  return text + " (" + outcome.File + ").";
+}
+
+std::int64_t AskedDurationUs(std::int64_t spanUs, std::int64_t trimStartUs, std::int64_t trimLengthUs) {
+  if (spanUs <= 0) return -1;
+  const std::int64_t left = std::max<std::int64_t>(spanUs - std::max<std::int64_t>(trimStartUs, 0), 0);
+  return trimLengthUs > 0 ? std::min(left, trimLengthUs) : left;
+}
+
+}  // namespace kx
