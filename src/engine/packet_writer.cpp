@@ -1,10 +1,14 @@
-// Encoded and copied packets to the muxer: the stream's bitstream filters,
-// byte counters, pass-1 statistics and the interleaved write. Worker thread.
+// Encoded and copied packets to the muxer: the encoders' side of the encode
+// stages, the stream's bitstream filters, byte counters, pass-1 statistics
+// and the interleaved write under the muxer lock. A stream's packets are
+// written by one thread: its encode stage, or the run's thread for copied
+// and subtitle streams.
 extern "C" {
 #include <libavcodec/bsf.h>
 #include <libavutil/intreadwrite.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -13,9 +17,28 @@ extern "C" {
 
 namespace kx {
 
-void TTranscodeRun::DrainEncoder(TOutputStream& ost) {
+void TTranscodeRun::StartStages() {
+  // A few pictures keep an encoder busy while the decoder catches up with a
+  // slow one (an I-frame, a scene change); a few audio frames cover one
+  // picture's worth of samples many times over.
+  constexpr size_t kQueuedPictures = 8;
+  constexpr size_t kQueuedAudioFrames = 16;
+  for (TOutputStream* ost : outputStreams_) {
+    if (!ost->encodingNeeded || (ost->type != AVMEDIA_TYPE_VIDEO && ost->type != AVMEDIA_TYPE_AUDIO)) continue;
+    stages_.StartEncoder(
+        *ost, [this, ost, packet = std::shared_ptr<AVPacket>(NewPacket())](AVFrame* frame) { Encode(*ost, frame, *packet); },
+        ost->type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedAudioFrames);
+  }
+}
+
+void TTranscodeRun::Encode(TOutputStream& ost, AVFrame* frame, AVPacket& packet) {
+  if (avcodec_send_frame(ost.encoder.get(), frame) < 0)
+    throw FFmpegException(ost.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed");
+  DrainEncoder(ost, packet);
+}
+
+void TTranscodeRun::DrainEncoder(TOutputStream& ost, AVPacket& packet) {
   AVCodecContext& enc = *ost.encoder;
-  AVPacket& packet = *encoded_;
   for (;;) {
     const int received = avcodec_receive_packet(&enc, &packet);
     if (received == AVERROR_EOF) {
@@ -80,8 +103,17 @@ void TTranscodeRun::WriteFiltered(TOutputStream& ost, AVPacket& packet) {
     if (ost.lastPtsUs == AV_NOPTS_VALUE || ptsUs > ost.lastPtsUs) ost.lastPtsUs = ptsUs;
   }
   AVFormatContext* ctx = env_.outputs[ost.fileIndex]->ctx.get();
+  std::lock_guard lock(muxMutex_);
   const int written = av_interleaved_write_frame(ctx, &packet);
   if (written < 0) throw FFmpegException(AvErrorText("av_interleaved_write_frame()", written));
+}
+
+int64_t TTranscodeRun::OutputSize() {
+  std::lock_guard lock(muxMutex_);
+  AVIOContext* pb = env_.outputs[0]->ctx->pb;
+  if (pb == nullptr) return 0;
+  const int64_t size = avio_size(pb);
+  return size > 0 ? size : std::max<int64_t>(avio_tell(pb), 0);
 }
 
 }  // namespace kx

@@ -464,6 +464,7 @@ void TTranscodeRun::LogStreamMapping() {
 }
 
 void TTranscodeRun::CloseCodecs() {
+  stages_.AbortAll();
   std::lock_guard lock(CodecLock());
   for (TOutputStream* ost : outputStreams_) ost->encoder.reset();
   for (TInputStream& ist : inputStreams_) ist.decoder.reset();

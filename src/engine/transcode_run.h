@@ -1,11 +1,13 @@
 #pragma once
 // One conversion run of an engine: set-up of streams and codecs, the packet
-// loop, flushing and trailers. Everything runs on the thread that calls
-// TCustomFFmpeg::Transcode (a task's worker); only the preview flags are
+// loop, flushing and trailers. The run's thread is the one that calls
+// TCustomFFmpeg::Transcode (a task's worker); the encoders run on stage
+// threads of their own (stage_scheduler.h). Only the preview flags are
 // changed from outside, under the preview lock.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/engine_callbacks.h"
 #include "engine/picture_pool.h"
 #include "engine/run_control.h"
+#include "engine/stage_scheduler.h"
 #include "engine/transcode_tables.h"
 
 namespace kx {
@@ -40,12 +43,15 @@ class TTranscodeRun {
 
   // Stream tables, mapping, codecs, chapters, metadata and headers (run_setup.cpp).
   void BeginRun();
+  // An encode stage for every encoded audio and video stream.
+  void StartStages();
   // The packet loop; false when a stop ended it (transcode_loop.cpp).
   bool Loop(TRunControl& control);
   // Decoders and encoders drained, trailers written, final progress report.
   // After a stop each held picture is still encoded, but only once.
   void Finish(TRunControl& control);
-  // Closes every codec under the codec lock; safe after a failure and twice.
+  // Ends the stages and closes every codec under the codec lock; safe after a
+  // failure and twice.
   void CloseCodecs();
 
  private:
@@ -107,10 +113,14 @@ class TTranscodeRun {
   void SubtitleOut(TOutputStream& ost, const AVSubtitle& subtitle, int64_t ptsUs);
 
   // packet_writer.cpp
-  // Receives every packet the encoder has ready and writes it.
-  void DrainEncoder(TOutputStream& ost);
+  // Encode stage thread: the frame (null: the end) to the encoder, then every
+  // packet it has ready written.
+  void Encode(TOutputStream& ost, AVFrame* frame, AVPacket& packet);
+  void DrainEncoder(TOutputStream& ost, AVPacket& packet);
   void WritePacket(TOutputStream& ost, AVPacket& packet);
   void WriteFiltered(TOutputStream& ost, AVPacket& packet);
+  // Run thread: the first output file's size so far.
+  int64_t OutputSize();
 
   // progress_report.cpp
   void ReportProgress(int fileIndex, bool final);
@@ -124,7 +134,7 @@ class TTranscodeRun {
 
   // Kept buffers and converters.
   PacketPtr packet_ = NewPacket();
-  PacketPtr encoded_ = NewPacket();
+  PacketPtr encoded_ = NewPacket();  // copied and subtitle packets (run thread)
   FramePtr decoded_ = NewFrame();
   FramePtr writable_ = NewFrame();  // decoded picture that the hook or the burner changes
   TPicturePool picturePool_;        // its buffers
@@ -137,13 +147,19 @@ class TTranscodeRun {
 
   // Counters and clocks.
   int decodedPictures_ = 0;
-  int64_t videoBytes_ = 0, audioBytes_ = 0, extraBytes_ = 0;
+  std::atomic<int64_t> videoBytes_ = 0, audioBytes_ = 0;
+  int64_t extraBytes_ = 0;
   int duplicated_ = 0, dropped_ = 0;
   bool dupDropChanged_ = false;
   int64_t startWallUs_ = 0;
   int64_t lastReportUs_ = 0;
   int64_t lastPreviewUs_ = 0;
   bool previewOffered_ = false;
+
+  // The output files' muxers and their positions; taken around every write.
+  std::mutex muxMutex_;
+  // Last, so that its threads end before anything they use goes.
+  TStageScheduler stages_;
 };
 
 }  // namespace kx

@@ -1,6 +1,7 @@
 // Decoded pictures to the video encoder: subtitle burning and the frame
 // hook on the decoded picture, the filter graph, frame-rate sync by
-// duplicating or dropping, encoding and preview offers. Worker thread.
+// duplicating or dropping, preview offers, and the pictures handed to the
+// encode stage. The run's thread.
 #include <cmath>
 
 extern "C" {
@@ -136,8 +137,7 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
     if (i > 0 && control.CheckPoint()) return;
     picture->pts = video.syncPos;
     OfferPreview(*picture, av_rescale_q(video.syncPos, enc.time_base, AV_TIME_BASE_Q));
-    if (avcodec_send_frame(&enc, picture) < 0) throw FFmpegException("Video encoding failed");
-    DrainEncoder(ost);
+    stages_.EncoderOf(ost).Send(*picture);
     ++video.syncPos;
     ++ost.framesWritten;
   }
@@ -177,8 +177,7 @@ void TTranscodeRun::OfferPreview(const AVFrame& picture, int64_t ptsUs) {
 void TTranscodeRun::FlushVideo(TOutputStream& ost, TRunControl& control) {
   ost.video->graph.PushEnd();
   EncodeFiltered(ost, control);
-  if (avcodec_send_frame(ost.encoder.get(), nullptr) < 0) throw FFmpegException("Video encoding failed");
-  DrainEncoder(ost);
+  stages_.EncoderOf(ost).End();
 }
 
 }  // namespace kx
