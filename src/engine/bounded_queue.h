@@ -2,6 +2,7 @@
 // A first-in first-out queue between two threads with a fixed capacity: the
 // producer waits while it is full, so nothing is ever dropped and a fast
 // producer cannot run away with memory. Closing wakes both sides for good.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -17,13 +18,23 @@ class TBoundedQueue {
   // Producer: blocks while the queue is full. False once it is closed (the
   // item is dropped then).
   bool Push(T item) {
+    return PushUnless(std::move(item), [] { return false; }, std::chrono::hours(1)) == TPush::Pushed;
+  }
+
+  enum class TPush { Pushed, Closed, GaveUp };
+  // Producer: as Push, but while the queue is full it asks `giveUp` every
+  // `poll` and returns GaveUp (dropping the item) once it answers true.
+  template <typename GiveUp>
+  TPush PushUnless(T item, GiveUp giveUp, std::chrono::milliseconds poll) {
     std::unique_lock lock(mutex_);
-    notFull_.wait(lock, [this] { return closed_ || items_.size() < capacity_; });
-    if (closed_) return false;
+    while (!closed_ && items_.size() >= capacity_)
+      if (!notFull_.wait_for(lock, poll, [this] { return closed_ || items_.size() < capacity_; }) && giveUp())
+        return TPush::GaveUp;
+    if (closed_) return TPush::Closed;
     items_.push_back(std::move(item));
     lock.unlock();
     notEmpty_.notify_one();
-    return true;
+    return TPush::Pushed;
   }
 
   // Consumer: blocks until an item comes. False once the queue is closed.

@@ -28,7 +28,7 @@ bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& call
   try {
     if (outputs_.empty()) throw FFmpegException("At least one output file must be specified");
     run_->BeginRun();
-    run_->StartStages();
+    run_->StartStages(control);
     const bool finished = run_->Loop(control);
     run_->Finish(control);
     run_->CloseCodecs();

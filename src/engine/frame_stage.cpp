@@ -4,8 +4,8 @@
 
 namespace kx {
 
-TFrameStage::TFrameStage(Work work, size_t capacity)
-    : work_(std::move(work)), queue_(capacity), thread_([this] { Run(); }) {}
+TFrameStage::TFrameStage(Work work, size_t capacity, const TRunControl& control)
+    : work_(std::move(work)), control_(control), queue_(capacity), thread_([this] { Run(); }) {}
 
 TFrameStage::~TFrameStage() { Abort(); }
 
@@ -13,6 +13,7 @@ void TFrameStage::Run() {
   try {
     FramePtr frame;
     while (queue_.Pop(frame)) {
+      if (frame && control_.StopRequested()) continue;
       work_(frame.get());
       if (!frame) break;
     }
@@ -25,8 +26,11 @@ void TFrameStage::Run() {
 
 void TFrameStage::Send(const AVFrame& frame) {
   FramePtr queued = NewFrame();
-  if (!queued || av_frame_ref(queued.get(), &frame) < 0) throw FFmpegException("Out of memory");
-  if (!queue_.Push(std::move(queued))) RaiseFailure();
+  if (!queued) throw FFmpegException("Out of memory");
+  CheckAv(av_frame_ref(queued.get(), &frame), "av_frame_ref");
+  constexpr std::chrono::milliseconds kStopPoll{10};
+  const auto pushed = queue_.PushUnless(std::move(queued), [this] { return control_.StopRequested(); }, kStopPoll);
+  if (pushed == TBoundedQueue<FramePtr>::TPush::Closed) RaiseFailure();
 }
 
 void TFrameStage::End() {

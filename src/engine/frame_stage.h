@@ -4,12 +4,19 @@
 // it). A null frame ends the stream: the work gets it once (to drain) and the
 // thread ends. A failure of the work closes the queue; the producer learns it
 // at its next Send or at Finish.
+//
+// Once the run's stop is requested, frames are no longer worked on: those
+// queued and those sent later are dropped, and a producer waiting on a full
+// queue gives up within 10 ms. The work still gets the end, so what the
+// encoder already holds is written and the file ends where the stop found
+// it, however slow the encoder and however full the queue.
 #include <exception>
 #include <functional>
 #include <thread>
 
 #include "engine/av_holders.h"
 #include "engine/bounded_queue.h"
+#include "engine/run_control.h"
 
 namespace kx {
 
@@ -18,7 +25,7 @@ class TFrameStage {
   // Runs on the stage thread; null at the end of the stream. May throw.
   using Work = std::function<void(AVFrame* frame)>;
 
-  TFrameStage(Work work, size_t capacity);
+  TFrameStage(Work work, size_t capacity, const TRunControl& control);
   // Aborts when still running.
   ~TFrameStage();
   TFrameStage(const TFrameStage&) = delete;
@@ -43,6 +50,7 @@ class TFrameStage {
   [[noreturn]] void RaiseFailure();
 
   Work work_;
+  const TRunControl& control_;
   TBoundedQueue<FramePtr> queue_;
   std::exception_ptr failure_;  // written by the stage thread before it closes the queue
   bool ended_ = false;  // producer thread: the end is queued

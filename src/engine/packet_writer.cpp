@@ -17,17 +17,17 @@ extern "C" {
 
 namespace kx {
 
-void TTranscodeRun::StartStages() {
+void TTranscodeRun::StartStages(const TRunControl& control) {
   // A few pictures keep an encoder busy while the decoder catches up with a
   // slow one (an I-frame, a scene change); a few audio frames cover one
   // picture's worth of samples many times over.
-  constexpr size_t kQueuedPictures = 8;
+  constexpr size_t kQueuedPictures = 4;
   constexpr size_t kQueuedAudioFrames = 16;
   for (TOutputStream* ost : outputStreams_) {
     if (!ost->encodingNeeded || (ost->type != AVMEDIA_TYPE_VIDEO && ost->type != AVMEDIA_TYPE_AUDIO)) continue;
     stages_.StartEncoder(
         *ost, [this, ost, packet = std::shared_ptr<AVPacket>(NewPacket())](AVFrame* frame) { Encode(*ost, frame, *packet); },
-        ost->type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedAudioFrames);
+        ost->type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedAudioFrames, control);
   }
 }
 

@@ -5,8 +5,9 @@
 
 namespace kx {
 
-void TStageScheduler::StartEncoder(const TOutputStream& ost, TFrameStage::Work work, size_t capacity) {
-  encoders_.emplace_back(&ost, std::make_unique<TFrameStage>(std::move(work), capacity));
+void TStageScheduler::StartEncoder(const TOutputStream& ost, TFrameStage::Work work, size_t capacity,
+                                   const TRunControl& control) {
+  encoders_.emplace_back(&ost, std::make_unique<TFrameStage>(std::move(work), capacity, control));
 }
 
 TFrameStage& TStageScheduler::EncoderOf(const TOutputStream& ost) {

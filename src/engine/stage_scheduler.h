@@ -20,11 +20,12 @@
 // it, so each stream's packets are the same as from one thread.
 //
 // Events stay on the run's thread in their old order: progress, preview and
-// the hook are called there, never from a stage. Stop and pause are seen by
-// the run's thread between packets and between repeated pictures. A stage
-// waits for nothing but frames, so a producer blocked on a full queue is
-// free again after one encoded frame, and a stop takes effect as fast as in
-// a run without stages.
+// the hook are called there, never from a stage. Pause is seen by the run's
+// thread between packets and between repeated pictures; a paused run's
+// stages finish what is queued and wait. A stop is seen there too and by
+// every stage: queued frames are dropped and a producer waiting on a full
+// queue gives up, so a stop costs one frame's encoding at most, and the
+// encoders' ends are still written (frame_stage.h).
 //
 // End: FinishAll gives every stage the end of its stream at once (they drain
 // in parallel) and waits for them; a stage's failure reaches the run's
@@ -45,7 +46,7 @@ class TStageScheduler {
   ~TStageScheduler() { AbortAll(); }
 
   // Run thread: starts the encode stage of `ost`; `work` runs on its thread.
-  void StartEncoder(const TOutputStream& ost, TFrameStage::Work work, size_t capacity);
+  void StartEncoder(const TOutputStream& ost, TFrameStage::Work work, size_t capacity, const TRunControl& control);
   // Run thread: the encode stage of `ost` (started before).
   TFrameStage& EncoderOf(const TOutputStream& ost);
   // Run thread: ends every stream, waits for every stage; raises the first failure.

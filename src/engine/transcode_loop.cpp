@@ -419,9 +419,8 @@ void TTranscodeRun::FlushInputs(TRunControl& control) {
 }
 
 void TTranscodeRun::Finish(TRunControl& control) {
-  // A stop still drains what the decoders hold (the pictures are already
-  // decoded); the stop request only cuts short the duplicates of a picture,
-  // which at an absurd frame rate would take minutes.
+  // After a stop the encode stages take no more pictures, so what the
+  // decoders and filters still hold is dropped; the encoders are drained.
   FlushInputs(control);
   for (TOutputStream* ost : outputStreams_) {
     if (!ost->encodingNeeded) continue;

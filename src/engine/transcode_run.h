@@ -44,11 +44,11 @@ class TTranscodeRun {
   // Stream tables, mapping, codecs, chapters, metadata and headers (run_setup.cpp).
   void BeginRun();
   // An encode stage for every encoded audio and video stream.
-  void StartStages();
+  void StartStages(const TRunControl& control);
   // The packet loop; false when a stop ended it (transcode_loop.cpp).
   bool Loop(TRunControl& control);
   // Decoders and encoders drained, trailers written, final progress report.
-  // After a stop each held picture is still encoded, but only once.
+  // After a stop only what the encoders already hold is still written.
   void Finish(TRunControl& control);
   // Ends the stages and closes every codec under the codec lock; safe after a
   // failure and twice.

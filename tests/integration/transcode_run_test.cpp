@@ -85,13 +85,22 @@ TEST_F(TranscodeRunTest, StopWritesAPlayableFileAndAnswersFalse) {
   EXPECT_GT(media.frames.size(), 2u * 25);
 }
 
-// At a million frames a second every picture is repeated forty thousand
-// times; a stop must not wait for the repeats of the pictures still held.
-TEST_F(TranscodeRunTest, StopAtAnAbsurdFrameRateEndsWithinASecond) {
-  const std::string output = ScratchDir("stop_dup") + "/out.mp4";
+struct StopCase {
+  const char* name;
+  OptionList outputOptions;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopTest : public TranscodeRunTest, public testing::WithParamInterface<StopCase> {};
+
+// A stop ends the run within half a second wherever it finds it, the file
+// still playable.
+TEST_P(StopTest, EndsWithinHalfASecond) {
+  const std::string output = ScratchDir(std::string("stop_") + GetParam().name) + "/out.mp4";
   TCustomFFmpeg engine;
   TitleJob job;
-  job.outputOptions = With(kSmallMp4, {{"r", "1000000"}, {"preset", "ultrafast"}});
+  job.outputOptions = With(kSmallMp4, GetParam().outputOptions);
   SetUpJob(engine, job, output);
   TRunControl control;
   std::chrono::steady_clock::time_point requested;
@@ -104,9 +113,20 @@ TEST_F(TranscodeRunTest, StopAtAnAbsurdFrameRateEndsWithinASecond) {
   const auto returned = std::chrono::steady_clock::now();
   stopper.join();
   engine.Release();
-  EXPECT_LT(std::chrono::duration<double>(returned - requested).count(), 1.0);
+  EXPECT_LT(std::chrono::duration<double>(returned - requested).count(), 0.5);
   EXPECT_FALSE(Probe(output).video.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopTest,
+    testing::Values(
+        // At a million frames a second every picture is repeated forty
+        // thousand times; the stop must not wait for the repeats.
+        StopCase{"repeating_a_picture", {{"r", "1000000"}, {"preset", "ultrafast"}}},
+        // Full-size pictures encode far slower than they decode: the
+        // encoder's queue is full and the decoder waits on it.
+        StopCase{"encoder_behind", {{"s", "720x576"}, {"preset", "placebo"}, {"tune", "zerolatency"}, {"x264-params", "merange=8"}}}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TranscodeRunTest, FinalProgressReportTellsTheWholeOutput) {
   const std::string output = ScratchDir("progress") + "/out.mp4";
