@@ -14,6 +14,7 @@ extern "C" {
 
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
+#include "engine/video_out.h"
 
 namespace kx {
 
@@ -53,6 +54,7 @@ void TTranscodeRun::DrainEncoder(TOutputStream& ost, AVPacket& packet) {
       throw FFmpegException(ost.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed");
     if (ost.type == AVMEDIA_TYPE_VIDEO) {
       videoBytes_ += packet.size;
+      if (packet.pts != AV_NOPTS_VALUE) ost.video->codedPtsUs = av_rescale_q(packet.pts, enc.time_base, AV_TIME_BASE_Q);
       size_t size = 0;
       if (const uint8_t* stats = av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4)
         // The quality is a signed 32-bit number (negative when the encoder has none).
@@ -99,8 +101,13 @@ void TTranscodeRun::WritePacket(TOutputStream& ost, AVPacket& packet) {
 
 void TTranscodeRun::WriteFiltered(TOutputStream& ost, AVPacket& packet) {
   if (packet.pts != AV_NOPTS_VALUE) {
-    const int64_t ptsUs = av_rescale_q(packet.pts, ost.stream->time_base, AV_TIME_BASE_Q);
-    if (ost.lastPtsUs == AV_NOPTS_VALUE || ptsUs > ost.lastPtsUs) ost.lastPtsUs = ptsUs;
+    // A picture or sound frame lasts until its end: the output reaches that
+    // far. Video encoders leave the duration out; a picture lasts one tick.
+    int64_t duration = std::max<int64_t>(packet.duration, 0);
+    if (duration == 0 && ost.type == AVMEDIA_TYPE_VIDEO && ost.encoder)
+      duration = av_rescale_q(1, ost.encoder->time_base, ost.stream->time_base);
+    const int64_t endUs = av_rescale_q(packet.pts + duration, ost.stream->time_base, AV_TIME_BASE_Q);
+    if (ost.endPtsUs == AV_NOPTS_VALUE || endUs > ost.endPtsUs) ost.endPtsUs = endUs;
   }
   AVFormatContext* ctx = env_.outputs[ost.fileIndex]->ctx.get();
   std::lock_guard lock(muxMutex_);

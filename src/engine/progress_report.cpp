@@ -34,7 +34,7 @@ void TTranscodeRun::ReportProgress(int fileIndex, bool final) {
   // Output time: the stream that is furthest behind.
   int64_t reachedUs = INT64_MAX;
   for (const TOutputStream* ost : outputStreams_)
-    if (const int64_t ptsUs = ost->lastPtsUs; ptsUs != AV_NOPTS_VALUE && ptsUs > 0) reachedUs = std::min(reachedUs, ptsUs);
+    if (const int64_t endUs = ost->endPtsUs; endUs != AV_NOPTS_VALUE && endUs > 0) reachedUs = std::min(reachedUs, endUs);
   if (reachedUs == INT64_MAX) reachedUs = 0;
   const double seconds = std::max(reachedUs / 1e6, 0.01);
   info.CurrentDuration = reachedUs;

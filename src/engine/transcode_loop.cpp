@@ -86,8 +86,8 @@ int TTranscodeRun::ChooseInput(bool& loopEnds) {
       return -1;
     }
     const double inputTime = ist.ptsUs / 1e6;
-    const int64_t lastPtsUs = ost->lastPtsUs;
-    const double outputTime = lastPtsUs == AV_NOPTS_VALUE ? 0 : lastPtsUs / 1e6;
+    const int64_t endPtsUs = ost->endPtsUs;
+    const double outputTime = endPtsUs == AV_NOPTS_VALUE ? 0 : endPtsUs / 1e6;
     const double key = env_.settings.inputSync ? inputTime : outputTime;
     if (key < best) {
       best = key;
@@ -385,7 +385,7 @@ void TTranscodeRun::SwitchJoinInput(int next) {
     int64_t endUs = 0;
     if (ost->video) endUs = av_rescale_q(ost->video->syncPos, ost->encoder->time_base, AV_TIME_BASE_Q);
     else if (ost->audio) endUs = av_rescale_q(ost->audio->syncPos, ost->encoder->time_base, AV_TIME_BASE_Q);
-    else if (const int64_t lastPtsUs = ost->lastPtsUs; lastPtsUs != AV_NOPTS_VALUE) endUs = lastPtsUs;
+    else if (const int64_t endPtsUs = ost->endPtsUs; endPtsUs != AV_NOPTS_VALUE) endUs = endPtsUs;
     reachedUs = std::max(reachedUs, endUs);
   }
   env_.inputs[next].tsOffsetUs += reachedUs + StartUs();

@@ -82,7 +82,7 @@ struct TOutputStream {
   int64_t framesWritten = 0;  // packets (copy) or frames given to the encoder
   // Written where the stream's packets are written (its encode stage), read by
   // the run's thread for input choice and progress.
-  std::atomic<int64_t> lastPtsUs{AV_NOPTS_VALUE};  // presentation time of the last packet written
+  std::atomic<int64_t> endPtsUs{AV_NOPTS_VALUE};  // latest end (pts + duration) of a packet written
   std::atomic<float> lastQuality{-1.0f};
   bool waitingForKeyFrame = true;  // stream copy starts at a key frame
   std::unique_ptr<TVideoOut> video;

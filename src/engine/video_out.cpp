@@ -136,7 +136,9 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
   for (int64_t i = 0; i < frames; ++i) {
     if (i > 0 && control.CheckPoint()) return;
     picture->pts = video.syncPos;
-    OfferPreview(*picture, av_rescale_q(video.syncPos, enc.time_base, AV_TIME_BASE_Q));
+    // Offered once the encoder has coded something, with the time of the
+    // last frame it coded (the encoder runs some pictures behind).
+    if (const int64_t codedPtsUs = video.codedPtsUs; codedPtsUs != AV_NOPTS_VALUE) OfferPreview(*picture, codedPtsUs);
     stages_.EncoderOf(ost).Send(*picture);
     ++video.syncPos;
     ++ost.framesWritten;

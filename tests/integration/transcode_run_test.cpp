@@ -141,7 +141,8 @@ TEST_F(TranscodeRunTest, FinalProgressReportTellsTheWholeOutput) {
   EXPECT_EQ(last.FileIndex, -1);
   EXPECT_EQ(last.FrameNumber, 100);
   EXPECT_EQ(last.TotalDuration, 4000000);
-  EXPECT_NEAR(last.CurrentDuration / 1e6, 4, 0.1);
+  // The last picture lasts until 4 s: the report reaches there, not a frame short.
+  EXPECT_EQ(last.CurrentDuration, 4000000);
   EXPECT_EQ(last.CurrentSize, static_cast<int64_t>(std::filesystem::file_size(output)));
   EXPECT_GT(last.BitRate, 0);
 }
@@ -228,6 +229,30 @@ TEST_F(TranscodeRunTest, PreviewShowsTheEncodedPictureAndAClosedWindowEndsIt) {
   engine.Release();
   EXPECT_EQ(windowCalls, 1);
   EXPECT_EQ(engine.PreviewFlags(), 0);
+}
+
+// x264 looks dozens of pictures ahead: a preview shows the picture just sent
+// with the time of the last frame the encoder has coded, far behind it.
+TEST_F(TranscodeRunTest, PreviewTellsTheTimeOfTheLastCodedFrame) {
+  const std::string output = ScratchDir("preview_time") + "/out.mp4";
+  TCustomFFmpeg engine;
+  TitleJob job;
+  job.outputOptions = With(kSmallMp4, {{"t", "4"}});
+  SetUpJob(engine, job, output);
+  engine.SetPreviewFlags(kPreviewBitmapFlag);
+  std::vector<std::pair<int64_t, int>> previews;
+  TEngineCallbacks callbacks;
+  callbacks.previewBitmap = [&](const TBitmap&, int64_t ptsUs, int frameNumber) {
+    previews.emplace_back(ptsUs, frameNumber);
+  };
+  EXPECT_TRUE(RunToEnd(engine, callbacks));
+  ASSERT_FALSE(previews.empty());
+  constexpr int64_t kFrameUs = 40000;
+  constexpr int kLookAhead = 10;
+  for (const auto& [ptsUs, frameNumber] : previews) {
+    EXPECT_EQ(ptsUs % kFrameUs, 0) << ptsUs;
+    EXPECT_LE(ptsUs / kFrameUs, frameNumber - 1 - kLookAhead) << "frame " << frameNumber;
+  }
 }
 
 TEST_F(TranscodeRunTest, CopiedVideoRefusesPreviewsAndHooks) {
