@@ -184,7 +184,7 @@ void TTranscodeRun::SetUpStreamCopy(TOutputStream& ost, const TInputStream& ist)
   switch (ost.type) {
     case AVMEDIA_TYPE_VIDEO:
       if (env_.customHook) throw FFmpegException("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
-      if (env_.hookLibraryCount > 0) throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+      if (!env_.hookLibraries.empty()) throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
       if (env_.previewFlags.load() != 0)
         throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
       ost.stream->sample_aspect_ratio = sar.num != 0 ? sar : ist.stream->sample_aspect_ratio;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/bgr_converter.h"
 #include "engine/custom_ffmpeg.h"
 #include "engine/engine_callbacks.h"
+#include "engine/frame_hook_library.h"
 #include "engine/picture_pool.h"
 #include "engine/run_control.h"
 #include "engine/stage_scheduler.h"
@@ -33,7 +35,8 @@ struct TRunEnvironment {
   int64_t totalDurationUs = -1;
   int64_t progressIntervalUs = 500000;
   bool customHook = false;
-  size_t hookLibraryCount = 0;
+  // Frame hook libraries ("vhook"), called in this order for every decoded picture.
+  std::span<const std::unique_ptr<TFrameHookLibrary>> hookLibraries;
 };
 
 class TTranscodeRun {
@@ -94,6 +97,9 @@ class TTranscodeRun {
   // video_out.cpp
   void PreprocessPicture(TInputStream& ist, AVFrame*& picture, int64_t ptsUs);
   void CallHook(AVFrame*& picture, int64_t ptsUs);
+  void CallHookLibraries(AVFrame*& picture, int64_t ptsUs);
+  // The picture itself when the run may change it, else a copy that it may.
+  void MakeWritable(AVFrame*& picture);
   void VideoOut(TOutputStream& ost, AVFrame* picture, TRunControl& control);
   // Every picture the filter graph has ready goes to the encoder.
   void EncodeFiltered(TOutputStream& ost, TRunControl& control);

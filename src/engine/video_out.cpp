@@ -29,17 +29,31 @@ AVFrame* TTranscodeRun::WritablePicture(const AVFrame& picture) {
   return &out;
 }
 
+void TTranscodeRun::MakeWritable(AVFrame*& picture) {
+  if (picture == writable_.get()) return;
+  AVFrame* copy = WritablePicture(*picture);
+  CheckAv(av_frame_copy(copy, picture), "av_frame_copy");
+  picture = copy;
+}
+
 void TTranscodeRun::PreprocessPicture(TInputStream& ist, AVFrame*& picture, int64_t ptsUs) {
   if (ist.burnSource >= 0) {
     TSubtitleBurner& burner = *inputStreams_[ist.burnSource].burner;
     if (burner.Shows(ptsUs)) {
-      AVFrame* copy = WritablePicture(*picture);
-      CheckAv(av_frame_copy(copy, picture), "av_frame_copy");
-      picture = copy;
+      MakeWritable(picture);
       burner.BurnInto(*picture, ptsUs);
     }
   }
-  if (hookActive_) CallHook(picture, ptsUs);
+  if (hookActive_)
+    CallHook(picture, ptsUs);
+  else if (!env_.hookLibraries.empty())
+    CallHookLibraries(picture, ptsUs);
+}
+
+void TTranscodeRun::CallHookLibraries(AVFrame*& picture, int64_t ptsUs) {
+  MakeWritable(picture);
+  for (const auto& library : env_.hookLibraries)
+    library->Process(picture->data, picture->linesize, picture->format, picture->width, picture->height, ptsUs);
 }
 
 void TTranscodeRun::CallHook(AVFrame*& picture, int64_t ptsUs) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/av_log_capture.h"
+#include "support/test_env.h"
 #include "transcode_helpers.h"
 
 namespace kx::test {
@@ -229,6 +230,19 @@ TEST_F(TranscodeRunTest, PreviewShowsTheEncodedPictureAndAClosedWindowEndsIt) {
   engine.Release();
   EXPECT_EQ(windowCalls, 1);
   EXPECT_EQ(engine.PreviewFlags(), 0);
+}
+
+// A frame hook library gets every decoded picture with its time and may
+// change it in place: this one paints the pictures from the second second on.
+TEST_F(TranscodeRunTest, HookLibraryChangesThePicturesFromItsTimeOn) {
+  const std::string output = ScratchDir("vhook") + "/out.mp4";
+  TitleJob job;
+  job.outputOptions = With(kSmallMp4, {{"t", "2"}, {"vhook", BuildDir() + "/vhook_paint_from_time.so 1000000"}});
+  ASSERT_TRUE(Convert(job, output));
+  const DecodedMedia media = DecodeFile(output, 60);
+  ASSERT_EQ(media.frames.size(), 50u);
+  for (const DecodedFrame& frame : media.frames)
+    EXPECT_EQ(frame.mark.second == -1, frame.seconds > 0.99) << "at " << frame.seconds << " s";
 }
 
 // x264 looks dozens of pictures ahead: a preview shows the picture just sent
