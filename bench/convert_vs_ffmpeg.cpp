@@ -166,13 +166,15 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The first line of /proc/loadavg: the 1, 5 and 15 minute load averages.
+// The 1, 5 and 15 minute load averages, from /proc/loadavg.
 std::string LoadAverage() {
-  char text[64] = "?";
+  double load[3] = {-1, -1, -1};
   if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(file, "%63[^\n]", text) != 1) text[0] = '\0';
+    if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = -1;
     std::fclose(file);
   }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
   return text;
 }
 
