@@ -14,7 +14,6 @@ extern "C" {
 
 #include "engine/ffmpeg_exception.h"
 #include "engine/transcode_run.h"
-#include "engine/video_out.h"
 
 namespace kx {
 
@@ -35,11 +34,14 @@ void TTranscodeRun::StartStages(const TRunControl& control) {
 void TTranscodeRun::Encode(TOutputStream& ost, AVFrame* frame, AVPacket& packet) {
   if (avcodec_send_frame(ost.encoder.get(), frame) < 0)
     throw FFmpegException(ost.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed");
-  DrainEncoder(ost, packet);
+  // As soon as the encoder gives something back, the picture is offered.
+  if (const int64_t codedUs = DrainEncoder(ost, packet); frame != nullptr && codedUs != AV_NOPTS_VALUE)
+    OfferPreview(*frame, codedUs);
 }
 
-void TTranscodeRun::DrainEncoder(TOutputStream& ost, AVPacket& packet) {
+int64_t TTranscodeRun::DrainEncoder(TOutputStream& ost, AVPacket& packet) {
   AVCodecContext& enc = *ost.encoder;
+  int64_t codedUs = AV_NOPTS_VALUE;
   for (;;) {
     const int received = avcodec_receive_packet(&enc, &packet);
     if (received == AVERROR_EOF) {
@@ -47,14 +49,14 @@ void TTranscodeRun::DrainEncoder(TOutputStream& ost, AVPacket& packet) {
       // hold the line of their last packet, which is written already.
       if (ost.passLog != nullptr && enc.stats_out != nullptr && ost.passStatsWritten != enc.stats_out)
         std::fputs(enc.stats_out, ost.passLog);
-      return;
+      return codedUs;
     }
-    if (received == AVERROR(EAGAIN)) return;
+    if (received == AVERROR(EAGAIN)) return codedUs;
     if (received < 0)
       throw FFmpegException(ost.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed");
     if (ost.type == AVMEDIA_TYPE_VIDEO) {
       videoBytes_ += packet.size;
-      if (packet.pts != AV_NOPTS_VALUE) ost.video->codedPtsUs = av_rescale_q(packet.pts, enc.time_base, AV_TIME_BASE_Q);
+      if (packet.pts != AV_NOPTS_VALUE) codedUs = av_rescale_q(packet.pts, enc.time_base, AV_TIME_BASE_Q);
       size_t size = 0;
       if (const uint8_t* stats = av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4)
         // The quality is a signed 32-bit number (negative when the encoder has none).

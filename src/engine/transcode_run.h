@@ -104,6 +104,8 @@ class TTranscodeRun {
   // Every picture the filter graph has ready goes to the encoder.
   void EncodeFiltered(TOutputStream& ost, TRunControl& control);
   void EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t srcUs, TRunControl& control);
+  // Encode stage thread: the picture just sent, with the time of the last
+  // frame the encoder coded (it runs some pictures behind).
   void OfferPreview(const AVFrame& picture, int64_t ptsUs);
   // The filter graph, then the encoder, drained to their last picture.
   void FlushVideo(TOutputStream& ost, TRunControl& control);
@@ -122,7 +124,8 @@ class TTranscodeRun {
   // Encode stage thread: the frame (null: the end) to the encoder, then every
   // packet it has ready written.
   void Encode(TOutputStream& ost, AVFrame* frame, AVPacket& packet);
-  void DrainEncoder(TOutputStream& ost, AVPacket& packet);
+  // Answers the time (µs) of the last video frame coded, or AV_NOPTS_VALUE.
+  int64_t DrainEncoder(TOutputStream& ost, AVPacket& packet);
   void WritePacket(TOutputStream& ost, AVPacket& packet);
   void WriteFiltered(TOutputStream& ost, AVPacket& packet);
   // Run thread: the first output file's size so far.
@@ -152,13 +155,14 @@ class TTranscodeRun {
   bool hookActive_ = false;
 
   // Counters and clocks.
-  int decodedPictures_ = 0;
+  std::atomic<int> decodedPictures_ = 0;  // the run's thread counts, previews read
   std::atomic<int64_t> videoBytes_ = 0, audioBytes_ = 0;
   int64_t extraBytes_ = 0;
   int duplicated_ = 0, dropped_ = 0;
   bool dupDropChanged_ = false;
   int64_t startWallUs_ = 0;
   int64_t lastReportUs_ = 0;
+  std::mutex previewMutex_;  // the preview converter, its bitmap and timing
   int64_t lastPreviewUs_ = 0;
   bool previewOffered_ = false;
 

@@ -1,7 +1,7 @@
 // Decoded pictures to the video encoder: subtitle burning and the frame
 // hook on the decoded picture, the filter graph, frame-rate sync by
-// duplicating or dropping, preview offers, and the pictures handed to the
-// encode stage. The run's thread.
+// duplicating or dropping, and the pictures handed to the encode stage. The
+// run's thread, but for preview offers (encode stages).
 #include <cmath>
 
 extern "C" {
@@ -150,9 +150,6 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
   for (int64_t i = 0; i < frames; ++i) {
     if (i > 0 && control.CheckPoint()) return;
     picture->pts = video.syncPos;
-    // Offered once the encoder has coded something, with the time of the
-    // last frame it coded (the encoder runs some pictures behind).
-    if (const int64_t codedPtsUs = video.codedPtsUs; codedPtsUs != AV_NOPTS_VALUE) OfferPreview(*picture, codedPtsUs);
     stages_.EncoderOf(ost).Send(*picture);
     ++video.syncPos;
     ++ost.framesWritten;
@@ -161,6 +158,8 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
 
 void TTranscodeRun::OfferPreview(const AVFrame& picture, int64_t ptsUs) {
   if (env_.previewFlags.load() == 0) return;
+  // Several video outputs offer from their own stages; one at a time.
+  std::lock_guard offering(previewMutex_);
   const int64_t now = av_gettime_relative();
   if (previewOffered_ && now - lastPreviewUs_ <= 100000) return;
   lastPreviewUs_ = now;
@@ -183,8 +182,8 @@ void TTranscodeRun::OfferPreview(const AVFrame& picture, int64_t ptsUs) {
     flags = wanted;
   }
   if (flags == kPreviewBitmapFlag) {
-    callbacks_.previewBitmap(previewBitmap_, ptsUs, decodedPictures_);
-  } else if (!callbacks_.previewWindow || !callbacks_.previewWindow(previewBitmap_, ptsUs, decodedPictures_)) {
+    callbacks_.previewBitmap(previewBitmap_, ptsUs, decodedPictures_.load());
+  } else if (!callbacks_.previewWindow || !callbacks_.previewWindow(previewBitmap_, ptsUs, decodedPictures_.load())) {
     std::lock_guard lock(PreviewLock());
     env_.previewFlags.fetch_and(~kPreviewWindowFlag);
   }
