@@ -73,4 +73,9 @@ class TFFLogger {
 // The single logger, created on first use.
 TFFLogger& FFLogger();
 
+// One line of the engine's own at FFmpeg level `libLevel`; any thread. It goes
+// through FFmpeg's log like the libraries' lines, except a verbose line that
+// FFmpeg's level would drop: the sink takes that one whenever it is not quiet.
+void EngineLog(int libLevel, const std::string& text);
+
 }  // namespace kx
