@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "app/ui/application.h"
-#include "app/ui/desktop_links.h"
-#include "app/ui/main_window.h"
-#include "app/ui/title_list.h"
+#include "window/desktop_links.h"
+#include "window/main_window.h"
+#include "window/title_list.h"
 #include "support/app_environment.h"
 #include "support/scripted_messages.h"
 #include "support/test_env.h"
