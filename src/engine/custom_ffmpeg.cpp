@@ -174,7 +174,9 @@ const std::unordered_map<std::string_view, TCustomFFmpeg::Handler>& TCustomFFmpe
     h["threads"] = [](TCustomFFmpeg&, S n, S) { throw FFmpegException("TODO: option - " + n); };
     for (const char* name : {"padtop", "padbottom", "padleft", "padright", "padcolor"})
       h[name] = [](TCustomFFmpeg&, S, S) { throw FFmpegException("Please use vfilters=pad"); };
-    h["timelimit"] = [](TCustomFFmpeg&, S, S) { EngineLog(AV_LOG_WARNING, "Warning: -timelimit not implemented on Windows"); };
+    h["timelimit"] = [](TCustomFFmpeg&, S, S) {
+      EngineLog(AV_LOG_WARNING, "Warning: -timelimit not implemented on Windows");
+    };
     h["loglevel"] = [](TCustomFFmpeg& e, S, S v) { e.SetLogLevel(v); };
     h["v"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.verbose = ParseInteger(v); };
 
@@ -394,7 +396,8 @@ void TCustomFFmpeg::SetBitRate(AVMediaType type, const std::string& value) {
   const AVCodec* encoder = type == AVMEDIA_TYPE_AUDIO ? owners.audioEncoder : owners.videoEncoder;
   if (generic_->SetCodecOption(type, "b", value, encoder) != TGenericResult::Taken) return;
   if (generic_->CodecDefaultInt(type, "b") < 1000)
-    EngineLog(AV_LOG_WARNING, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
+    EngineLog(AV_LOG_WARNING,
+              "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
   if (generic_->DebugRequested()) FFLogger().SetLogLevel(TLogLevel::llDebug);
 }
 

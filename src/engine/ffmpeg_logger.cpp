@@ -136,10 +136,9 @@ void TFFLogger::LogFmt(TLogLevel level, const char* format, ...) {
 }
 
 void EngineLog(int libLevel, const std::string& text) {
-  if (libLevel == AV_LOG_VERBOSE && av_log_get_level() < AV_LOG_VERBOSE)
-    FFLogger().Log(TLogLevel::llVerbose, text);
-  else
-    av_log(nullptr, libLevel, "%s\n", text.c_str());
+  av_log(nullptr, libLevel, "%s\n", text.c_str());
+  // The sink's callback drops this one by FFmpeg's level: it is delivered here.
+  if (libLevel == AV_LOG_VERBOSE && av_log_get_level() < AV_LOG_VERBOSE) FFLogger().Log(TLogLevel::llVerbose, text);
 }
 
 void TFFLogger::Deliver(TLogLevel level, std::string text) {

@@ -74,8 +74,8 @@ class TFFLogger {
 TFFLogger& FFLogger();
 
 // One line of the engine's own at FFmpeg level `libLevel`; any thread. It goes
-// through FFmpeg's log like the libraries' lines, except a verbose line that
-// FFmpeg's level would drop: the sink takes that one whenever it is not quiet.
+// through FFmpeg's log like the libraries' lines; a verbose line that FFmpeg's
+// level drops there still reaches the sink whenever the sink is not quiet.
 void EngineLog(int libLevel, const std::string& text);
 
 }  // namespace kx
