@@ -18,7 +18,7 @@ double Psnr(double meanSquaredError) { return -10.0 * std::log10(std::max(meanSq
 }  // namespace
 
 void TVideoStatsFile::Write(const std::string& name, const AVCodecContext& enc, const AVPacket& packet,
-                            int64_t frameNumber, int64_t videoBytes) {
+                            int64_t videoBytes) {
   if (name.empty()) return;
   if (!file_) {
     file_.reset(std::fopen(name.c_str(), "w"));
@@ -31,7 +31,7 @@ void TVideoStatsFile::Write(const std::string& name, const AVCodecContext& enc, 
   const auto pictureType = size >= 5 ? static_cast<AVPictureType>(stats[4]) : AV_PICTURE_TYPE_NONE;
 
   std::FILE* out = file_.get();
-  std::fprintf(out, "frame= %5d q= %2.1f ", static_cast<int>(frameNumber), q);
+  std::fprintf(out, "frame= %5d q= %2.1f ", ++frames_[&enc], q);
   if ((enc.flags & AV_CODEC_FLAG_PSNR) && size >= 16 && stats[5] > 0)
     std::fprintf(out, "PSNR= %6.2f ", Psnr(AV_RL64(stats + 8) / (enc.width * enc.height * 255.0 * 255.0)));
   std::fprintf(out, "f_size= %6d ", packet.size);

@@ -73,7 +73,9 @@ TEST_F(OptionEffectsTest, VideoStatisticsFileHasALinePerEncodedFrame) {
   for (std::string text; std::getline(file, text);) lines.push_back(text);
   ASSERT_EQ(lines.size(), 50u);
   for (const std::string& text : lines) EXPECT_TRUE(std::regex_match(text, line)) << text;
+  EXPECT_EQ(lines.front().rfind("frame=     1 ", 0), 0u) << lines.front();
   EXPECT_NE(lines.front().find("type= I"), std::string::npos) << lines.front();
+  EXPECT_EQ(lines.back().rfind("frame=    50 ", 0), 0u) << lines.back();
   EXPECT_NE(lines.back().find("time= 1.960"), std::string::npos) << lines.back();
 
   // A file that cannot be written ends the run with its name.
