@@ -515,6 +515,7 @@ bool TCustomFFmpeg::OpenInput(const std::string& name) {
     settings_.audio.codecName.clear();
     settings_.subtitle.codecName.clear();
     settings_.videoChannel = 0;
+    settings_.pgmyuvMode = false;
     return false;
   }
 }
