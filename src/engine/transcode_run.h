@@ -21,6 +21,7 @@
 #include "engine/run_control.h"
 #include "engine/stage_scheduler.h"
 #include "engine/transcode_tables.h"
+#include "engine/video_stats.h"
 
 namespace kx {
 
@@ -153,6 +154,7 @@ class TTranscodeRun {
   TBitmap previewBitmap_;
   THookInfo hookInfo_;
   bool hookActive_ = false;
+  TVideoStatsFile videoStats_;
 
   // Counters and clocks.
   std::atomic<int> decodedPictures_ = 0;  // the run's thread counts, previews read
@@ -166,7 +168,8 @@ class TTranscodeRun {
   int64_t lastPreviewUs_ = 0;
   bool previewOffered_ = false;
 
-  // The output files' muxers and their positions; taken around every write.
+  // The output files (muxers, their positions, the video statistics file);
+  // taken around every write.
   std::mutex muxMutex_;
   // Last, so that its threads end before anything they use goes.
   TStageScheduler stages_;

@@ -2,6 +2,7 @@
 // The tables of a conversion: output files with their streams (made by
 // CreateOutput, kept until Release) and the input streams of a run (made by
 // the run's set-up). Worker thread during a run, set-up thread otherwise.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +85,7 @@ struct TOutputStream {
   // the run's thread for input choice and progress.
   std::atomic<int64_t> endPtsUs{AV_NOPTS_VALUE};  // latest end (pts + duration) of a packet written
   std::atomic<float> lastQuality{-1.0f};
+  std::array<int, 32> qpHistogram{};  // progress reports per rounded quantiser ("qphist")
   bool waitingForKeyFrame = true;  // stream copy starts at a key frame
   std::unique_ptr<TVideoOut> video;
   std::unique_ptr<TAudioOut> audio;

@@ -24,8 +24,8 @@
 #include "app/title_job.h"
 #include "app/title_row_texts.h"
 #include "app/ui/application.h"
-#include "app/ui/main_window.h"
-#include "app/ui/title_list.h"
+#include "window/main_window.h"
+#include "window/title_list.h"
 #include "controls/rect_tracker.h"
 #include "controls/track_bar2.h"
 #include "edit/crop_dialog.h"
@@ -159,6 +159,24 @@ TEST_F(TrimDialogTest, DraggingTheEndThumbMovesTheEndFieldCancelStoresNothing) {
   EXPECT_FALSE(dialog_->isVisible());
   EXPECT_EQ(rec.TrimStart, 0);
   EXPECT_EQ(rec.TrimLength, 0);
+}
+
+// Markers keep following a drag however narrow the range: a range dragged
+// down to a second can be dragged wide again (the bar never lets them cross).
+TEST_F(TrimDialogTest, ANarrowRangeCanBeDraggedWideAgain) {
+  TlvFilesRecord rec;
+  Open(rec);
+  Type(Start(), "0:00:10");
+  Type(End(), "0:00:11");
+  TTrackBar2* range = Range();
+  const QPoint endThumb = range->ThumbRectU().center();
+  Drag(range, endThumb, QPoint(range->width() * 3 / 4, endThumb.y()));
+  EXPECT_GT(range->PositionU(), 18);
+  EXPECT_EQ(End()->text().toStdString(), DurationText(range->PositionU()));
+  EXPECT_EQ(Start()->text(), "0:00:10");
+  Click("btnOk");
+  EXPECT_EQ(rec.TrimStart, 10000000);
+  EXPECT_EQ(rec.TrimLength, (range->PositionU() - 10) * 1000000);
 }
 
 TEST_F(TrimDialogTest, EndBeforeStartIsRefused) {

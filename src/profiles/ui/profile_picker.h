@@ -55,7 +55,10 @@ class ProfilePicker : public QWidget {
   // Without resizing, the list keeps the size of its last opening.
   void ShowList(bool resize);
   void HideList();
-  void PressRow(int row, int x);
+  void PressRow(int row, int x, quint64 timestampMs);
+  // A heading toggles once per click and once per double click, however many
+  // presses the platform sends with the double-click event.
+  void ToggleHeading(int row, quint64 timestampMs);
   void Choose(int row);
   void SelectRowOfName(const QString& name);
 
@@ -63,11 +66,16 @@ class ProfilePicker : public QWidget {
   Choice choice_;
   Opening opening_;
   PickerRows rows_;
+  int lastToggledRow_ = -1;
+  quint64 lastToggleMs_ = 0;
   QString selectedName_;
   int selectedCode_ = 0;
   QLineEdit* field_;
   QToolButton* arrow_;
   QPointer<QListWidget> list_;  // a child of the window while shown, so it can cover other controls
+  // Compared only, never used: the list's viewport also reports events while
+  // the list is half destroyed, when list_ no longer points to a list.
+  const QObject* listViewport_;
   std::array<QPixmap, 2> glyphs_;       // collapsed, expanded
   std::array<QPixmap, 3> groupIcons_;   // by group number
 };

@@ -1,4 +1,4 @@
-#include "app/ui/main_window.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,20 +23,20 @@
 #include "app/settings_store.h"
 #include "base/program_folder.h"
 #include "app/title_row_texts.h"
-#include "app/ui/about_window.h"
-#include "app/ui/app_message_hook.h"
 #include "app/ui/application.h"
-#include "app/ui/disc_change_watcher.h"
-#include "app/ui/desktop_links.h"
-#include "app/ui/main_menus.h"
-#include "app/ui/output_folder_row.h"
-#include "app/ui/plug_in_log.h"
-#include "app/ui/preference_dialog.h"
-#include "app/ui/preview_panel.h"
-#include "app/ui/title_preview.h"
-#include "app/ui/stream_choice.h"
-#include "app/ui/title_list.h"
-#include "app/ui/title_list_host.h"
+#include "window/about_window.h"
+#include "window/app_message_hook.h"
+#include "window/disc_change_watcher.h"
+#include "window/desktop_links.h"
+#include "window/main_menus.h"
+#include "window/output_folder_row.h"
+#include "window/plug_in_log.h"
+#include "window/preference_dialog.h"
+#include "window/preview_panel.h"
+#include "window/title_preview.h"
+#include "window/stream_choice.h"
+#include "window/title_list.h"
+#include "window/title_list_host.h"
 #include "conversion/conversion_start.h"
 #include "conversion/ui/progress_window.h"
 #include "controls/picture_button.h"
@@ -263,8 +263,8 @@ void TfrmMain::FormCreate() {
   setWindowTitle(appName);
   lblAppName->setText(QString::fromStdString(GlobalObject->AppName() + GlobalObject->VersionText()));
   // The exception handler is TApplication's, in place before any window.
-  // Loading the media libraries from LibAV, with its error text added to
-  // mmoLog, belongs here once the player exists.
+  // Start-up goes on without the libraries: the log tells why previews fail.
+  preview_->LoadMediaLibraries();
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
