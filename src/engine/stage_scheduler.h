@@ -19,8 +19,10 @@
 // lock; av_interleaved_write_frame orders the packets by time whoever calls
 // it, so each stream's packets are the same as from one thread.
 //
-// Events stay on the run's thread in their old order: progress, preview and
-// the hook are called there, never from a stage. Pause is seen by the run's
+// Progress reports and the hook stay on the run's thread, in their old
+// order. A preview is offered by the encode stage of its video stream as
+// soon as the encoder gives a packet back, with that coded frame's time (the
+// run's preview lock keeps two video streams apart). Pause is seen by the run's
 // thread between packets and between repeated pictures; a paused run's
 // stages finish what is queued and wait. A stop is seen there too and by
 // every stage: queued frames are dropped and a producer waiting on a full

@@ -108,7 +108,7 @@ class TTranscodeRun {
   // Encode stage thread: the picture just sent, with the time of the last
   // frame the encoder coded (it runs some pictures behind).
   void OfferPreview(const AVFrame& picture, int64_t ptsUs);
-  // The filter graph, then the encoder, drained to their last picture.
+  // The filter graph drained into the encode stage, then the stage's end.
   void FlushVideo(TOutputStream& ost, TRunControl& control);
   // The kept picture buffer, writable, with the geometry and properties of `picture`.
   AVFrame* WritablePicture(const AVFrame& picture);
@@ -164,7 +164,7 @@ class TTranscodeRun {
   bool dupDropChanged_ = false;
   int64_t startWallUs_ = 0;
   int64_t lastReportUs_ = 0;
-  std::mutex previewMutex_;  // the preview converter, its bitmap and timing
+  std::mutex previewMutex_;  // the preview converter, its bitmap and timing (encode stages)
   int64_t lastPreviewUs_ = 0;
   bool previewOffered_ = false;
 
