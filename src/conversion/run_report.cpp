@@ -68,6 +68,17 @@ ReportRow RowOf(const TaskOutcome& outcome, bool removeCancelled) {
 
 }  // namespace
 
+std::vector<TaskOutcome> RunOutcomes(const StartedConversion& started, const std::vector<TaskOutcome>& tasks) {
+  std::vector<std::pair<int, const TaskOutcome*>> byRow;
+  for (size_t i = 0; i < tasks.size() && i < started.TaskRows.size(); ++i)
+    byRow.emplace_back(started.TaskRows[i], &tasks[i]);
+  for (size_t i = 0; i < started.LeftOut.size(); ++i) byRow.emplace_back(started.LeftOutRows[i], &started.LeftOut[i]);
+  std::stable_sort(byRow.begin(), byRow.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<TaskOutcome> outcomes;
+  for (const auto& [row, outcome] : byRow) outcomes.push_back(*outcome);
+  return outcomes;
+}
+
 std::string KeepCancelledFile(const std::string& file) {
   if (file.empty() || !IsRegularFile(file)) return {};
   for (int n = 0; n < kMaxCancelledNames; ++n) {
@@ -116,7 +127,8 @@ std::string ReportSummary(const std::vector<ReportRow>& rows) {
   std::string text = std::to_string(rows.size()) + (rows.size() == 1 ? " title" : " titles");
   const char* separator = ": ";
   for (const auto& [kind, name] : kinds) {
-    const auto count = std::count_if(rows.begin(), rows.end(), [kind](const ReportRow& row) { return row.Result == kind; });
+    const auto count =
+        std::count_if(rows.begin(), rows.end(), [kind](const ReportRow& row) { return row.Result == kind; });
     if (count == 0) continue;
     text += separator + std::to_string(count) + " " + name;
     separator = ", ";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/conversion_start.h"
 #include "conversion/task_outcome.h"
 
 namespace kx {
@@ -19,6 +20,10 @@ struct ReportRow {
   std::string ResultText;  // "Converted", "Converted with damage", "Failed", "Cancelled"
   std::string Details;     // the file, its length and size; what came out; the reason; what was kept
 };
+
+// The outcomes of a run's tasks (`tasks`, in task order) and of the ticked
+// titles left out at its start, in the order of their rows.
+std::vector<TaskOutcome> RunOutcomes(const StartedConversion& started, const std::vector<TaskOutcome>& tasks);
 
 // Renames the file of a stopped task to "<name>_cancelled<.ext>" (then
 // "_cancelled_1" …; an existing file is never replaced). Answers where the

@@ -34,7 +34,7 @@ std::string OutcomeSeconds(std::int64_t us) {
 
 TaskOutcome CheckTaskOutput(const std::string& title, const std::string& file, std::int64_t askedUs,
                             const TTerminateInfo& end) {
-  TaskOutcome outcome{title, file, askedUs, -1, end.BadSectors};
+  TaskOutcome outcome{title, file, askedUs, -1, end.BadSectors, TaskOutcome::Verdict::Complete, {}};
   if (end.Exception) {
     outcome.Result = TaskOutcome::Verdict::Failed;
     outcome.Error = end.ExceptionMsg;
@@ -77,8 +77,8 @@ std::string OutcomeText(const TaskOutcome& outcome) {
 std::string DamageFacts(const TaskOutcome& outcome) {
   std::vector<std::string> facts;
   if (outcome.GotUs >= 0)
-    facts.push_back(OutcomeSeconds(outcome.GotUs) + (outcome.AskedUs > 0 ? " of " + OutcomeSeconds(outcome.AskedUs) : "") +
-                    " came out");
+    facts.push_back(OutcomeSeconds(outcome.GotUs) +
+                    (outcome.AskedUs > 0 ? " of " + OutcomeSeconds(outcome.AskedUs) : "") + " came out");
   if (outcome.BadSectors > 0)
     facts.push_back(std::to_string(outcome.BadSectors) + " sectors of the disc could not be read");
   if (facts.empty()) facts.push_back("the file cannot be read");

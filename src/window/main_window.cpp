@@ -358,7 +358,7 @@ void TfrmMain::btnStartClick() {
   });
   if (!frmProgress) frmProgress = new TfrmProgress(this);
   frmProgress->Run(*CCAVC, host, started, messages_);
-  ShowRunReport(frmProgress->Outcomes(), host, messages_, this);
+  ShowRunReport(RunOutcomes(started, frmProgress->Outcomes()), host, messages_, this);
 }
 
 void TfrmMain::CCAVCCustomHook(PHookInfo AHookInfo) { taskEffects_.Apply(*AHookInfo); }

@@ -294,6 +294,19 @@ TEST_F(MainWindowTest, StartConvertsTheTickedTitles) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
+// A title left out at the start (told then) is in the run's report too, in its row's place.
+TEST_F(MainWindowTest, ReportCountsTheTitlesLeftOutAtTheStart) {
+  Show();
+  window_->OpenDrive(test::DiscFolder("three_titles"));
+  ASSERT_EQ(List()->RowCount(), 3);
+  List()->Row(0)->Record.TrimStart = 999'000'000;
+  List()->Row(1)->Record.TrimLength = 1'000'000;
+  List()->Row(2)->setCheckState(colSource, Qt::Unchecked);
+  EXPECT_EQ(StartAndCloseTheReport([this] { Press("btnStart"); }), "2 titles: 1 converted, 1 failed.");
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text.rfind("DVD Title 1 could not be converted: the trim starts at second 999", 0), 0u);
+}
+
 TEST_F(MainWindowTest, StreamListsFollowTheSelectedRow) {
   Show();
   window_->OpenDrive(test::DiscFolder("three_titles"));

@@ -394,7 +394,9 @@ TEST_P(CancelledReportTest, KeepsOrRemovesTheCancelledFile) {
   EXPECT_EQ(shown[1][1], "Cancelled");
   EXPECT_TRUE(shown[1][2].endsWith(" s kept as DVD Title 1_(new)_cancelled.mp4")) << shown[1][2].toStdString();
   EXPECT_EQ(shown[2], (QStringList{"DVD Title 3", "Cancelled", "nothing was kept"}));
-  if (c.remove) EXPECT_EQ(cancelledWhenTicked, "DVD Title 1_(new)_cancelled.mp4 is removed when this report closes");
+  if (c.remove) {
+    EXPECT_EQ(cancelledWhenTicked, "DVD Title 1_(new)_cancelled.mp4 is removed when this report closes");
+  }
 
   EXPECT_EQ(ReadBool(ini_.settings, kSettingsSection, kRemoveCancelledKey, false), c.remove);
   EXPECT_FALSE(fs::exists(stopped));

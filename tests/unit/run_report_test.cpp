@@ -28,6 +28,11 @@ std::string Contents(const std::string& path) {
 
 void Write(const std::string& path, const std::string& contents) { std::ofstream(path) << contents; }
 
+TaskOutcome Outcome(const std::string& title, const std::string& file, std::int64_t askedUs, std::int64_t gotUs,
+                    Verdict result = Verdict::Complete, std::int64_t badSectors = 0, const std::string& error = "") {
+  return {title, file, askedUs, gotUs, badSectors, result, error};
+}
+
 class RunReportTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = test::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/"; }
@@ -66,36 +71,54 @@ TEST_P(ReportRowTest, SaysWhatBecameOfTheTitle) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReportRowTest,
     ::testing::Values(
-        RowCase{"converted", {"DVD Title 1", "DVD Title 1_(new).mp4", 30'000'000, 29'960'000}, 2'450'000, false,
+        RowCase{"converted", Outcome("DVD Title 1", "DVD Title 1_(new).mp4", 30'000'000, 29'960'000), 2'450'000, false,
                 Kind::Converted, "Converted", "DVD Title 1_(new).mp4, 30.0 s, 2.5 MB"},
-        RowCase{"convertedSmall", {"DVD Title 1", "DVD Title 1_(new).mp3", -1, -1}, 850'999, false, Kind::Converted,
+        RowCase{"convertedSmall", Outcome("DVD Title 1", "DVD Title 1_(new).mp3", -1, -1), 850'999, false, Kind::Converted,
                 "Converted", "DVD Title 1_(new).mp3, 850 kB"},
         RowCase{"damaged",
-                {"DVD Title 2", "DVD Title 2_(new).mp4", 10'000'000, 4'920'000, 40, Verdict::Damaged},
+                Outcome("DVD Title 2", "DVD Title 2_(new).mp4", 10'000'000, 4'920'000, Verdict::Damaged, 40),
                 1000, false, Kind::Damaged, "Converted with damage",
                 "DVD Title 2_(new).mp4: 4.9 s of 10.0 s came out, 40 sectors of the disc could not be read"},
-        RowCase{"short", {"DVD Title 2", "DVD Title 2_(new).mp4", 10'000'000, 5'000'000, 0, Verdict::Short}, 1000,
+        RowCase{"short", Outcome("DVD Title 2", "DVD Title 2_(new).mp4", 10'000'000, 5'000'000, Verdict::Short), 1000,
                 false, Kind::Damaged, "Converted with damage", "DVD Title 2_(new).mp4: 5.0 s of 10.0 s came out"},
-        RowCase{"unreadable", {"DVD Title 2", "DVD Title 2_(new).mp4", 10'000'000, -1, 0, Verdict::Damaged}, 1000,
+        RowCase{"unreadable", Outcome("DVD Title 2", "DVD Title 2_(new).mp4", 10'000'000, -1, Verdict::Damaged), 1000,
                 false, Kind::Damaged, "Converted with damage", "DVD Title 2_(new).mp4: the file cannot be read"},
         RowCase{"failed",
-                {"DVD Title 3", "", 8'000'000, -1, 0, Verdict::Failed, "Invalid frame size 321x241"},
+                Outcome("DVD Title 3", "", 8'000'000, -1, Verdict::Failed, 0, "Invalid frame size 321x241"),
                 0, false, Kind::Failed, "Failed", "Invalid frame size 321x241"},
         RowCase{"cancelledKept",
-                {"DVD Title 4", "DVD Title 4_(new)_cancelled.mp4", 20'000'000, 12'340'000, 0, Verdict::Stopped},
+                Outcome("DVD Title 4", "DVD Title 4_(new)_cancelled.mp4", 20'000'000, 12'340'000, Verdict::Stopped),
                 1000, false, Kind::Cancelled, "Cancelled", "12.3 s kept as DVD Title 4_(new)_cancelled.mp4"},
         RowCase{"cancelledToBeRemoved",
-                {"DVD Title 4", "DVD Title 4_(new)_cancelled.mp4", 20'000'000, 12'340'000, 0, Verdict::Stopped},
+                Outcome("DVD Title 4", "DVD Title 4_(new)_cancelled.mp4", 20'000'000, 12'340'000, Verdict::Stopped),
                 1000, true, Kind::Cancelled, "Cancelled",
                 "DVD Title 4_(new)_cancelled.mp4 is removed when this report closes"},
-        RowCase{"cancelledBeforeItStarted", {"DVD Title 5", "", 20'000'000, -1, 0, Verdict::Stopped}, 0, false,
+        RowCase{"cancelledBeforeItStarted", Outcome("DVD Title 5", "", 20'000'000, -1, Verdict::Stopped), 0, false,
                 Kind::Cancelled, "Cancelled", "nothing was kept"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Titles left out at the start take their rows' places among the tasks.
+TEST(RunOutcomesTest, FollowTheRows) {
+  StartedConversion started;
+  started.TaskRows = {0, 3};
+  started.LeftOutRows = {1, 2};
+  started.LeftOut = {Outcome("B", "", -1, -1, Verdict::Failed, 0, "no input"),
+                     Outcome("C", "", -1, -1, Verdict::Failed, 0, "trim")};
+  const std::vector<TaskOutcome> tasks = {Outcome("A", "a", 1, 1), Outcome("D", "d", 1, 1)};
+  std::vector<std::string> titles;
+  for (const TaskOutcome& outcome : RunOutcomes(started, tasks)) titles.push_back(outcome.Title + outcome.Error);
+  EXPECT_EQ(titles, (std::vector<std::string>{"A", "Bno input", "Ctrim", "D"}));
+}
+
 TEST(ReportSummaryTest, CountsTheKindsThatOccur) {
-  const std::vector<ReportRow> rows = {{Kind::Converted}, {Kind::Cancelled}, {Kind::Converted}, {Kind::Failed}};
-  EXPECT_EQ(ReportSummary(rows), "4 titles: 2 converted, 1 failed, 1 cancelled.");
-  EXPECT_EQ(ReportSummary({{Kind::Damaged}}), "1 title: 1 converted with damage.");
+  const auto rowsOf = [](std::vector<Kind> kinds) {
+    std::vector<ReportRow> rows(kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) rows[i].Result = kinds[i];
+    return rows;
+  };
+  EXPECT_EQ(ReportSummary(rowsOf({Kind::Converted, Kind::Cancelled, Kind::Converted, Kind::Failed})),
+            "4 titles: 2 converted, 1 failed, 1 cancelled.");
+  EXPECT_EQ(ReportSummary(rowsOf({Kind::Damaged})), "1 title: 1 converted with damage.");
 }
 
 struct KeepCase {
@@ -143,9 +166,9 @@ TEST_F(RunReportTest, KeepingAndRemovingTouchOnlyCancelledFiles) {
   Write(dir_ + "B_(new).mp4", "partial");
   fs::create_directories(dir_ + "C_(new)_cancelled.mp4");  // a folder: no unlink takes it
   std::vector<TaskOutcome> outcomes = {
-      {"DVD Title 1", dir_ + "A_(new).mp4", 1, 1, 0, Verdict::Complete},
-      {"DVD Title 2", dir_ + "B_(new).mp4", 1, 1, 0, Verdict::Stopped},
-      {"DVD Title 3", "", 1, -1, 0, Verdict::Stopped},
+      Outcome("DVD Title 1", dir_ + "A_(new).mp4", 1, 1),
+      Outcome("DVD Title 2", dir_ + "B_(new).mp4", 1, 1, Verdict::Stopped),
+      Outcome("DVD Title 3", "", 1, -1, Verdict::Stopped),
   };
   KeepCancelledFiles(outcomes);
   EXPECT_EQ(outcomes[0].File, dir_ + "A_(new).mp4");
@@ -153,7 +176,7 @@ TEST_F(RunReportTest, KeepingAndRemovingTouchOnlyCancelledFiles) {
   EXPECT_EQ(outcomes[2].File, "");
   EXPECT_TRUE(HasCancelledFiles(outcomes));
 
-  outcomes.push_back({"DVD Title 4", dir_ + "C_(new)_cancelled.mp4", 1, 1, 0, Verdict::Stopped});
+  outcomes.push_back(Outcome("DVD Title 4", dir_ + "C_(new)_cancelled.mp4", 1, 1, Verdict::Stopped));
   const std::vector<std::string> errors = RemoveCancelledFiles(outcomes);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Can't remove the file " + dir_ + "C_(new)_cancelled.mp4: Is a directory");

@@ -99,7 +99,8 @@ void TfrmRunReport::ckRemoveCancelledClick(bool checked) {
 
 void TfrmRunReport::done(int result) {
   if (ckRemoveCancelled->isChecked())
-    for (const std::string& error : RemoveCancelledFiles(outcomes_)) boxes_.Show("Warning", error, MessageIcon::Warning);
+    for (const std::string& error : RemoveCancelledFiles(outcomes_))
+      boxes_.Show("Warning", error, MessageIcon::Warning);
   QDialog::done(result);
 }
 
