@@ -70,8 +70,12 @@ ReportRow RowOf(const TaskOutcome& outcome, bool removeCancelled) {
 
 std::vector<TaskOutcome> RunOutcomes(const StartedConversion& started, const std::vector<TaskOutcome>& tasks) {
   std::vector<std::pair<int, const TaskOutcome*>> byRow;
-  for (size_t i = 0; i < tasks.size() && i < started.TaskRows.size(); ++i)
-    byRow.emplace_back(started.TaskRows[i], &tasks[i]);
+  // Tasks that run side by side end in any order; each has a file of its own.
+  for (const TaskOutcome& outcome : tasks) {
+    const auto file = std::find(started.OutputFiles.begin(), started.OutputFiles.end(), outcome.File);
+    if (file == started.OutputFiles.end()) continue;
+    byRow.emplace_back(started.TaskRows[file - started.OutputFiles.begin()], &outcome);
+  }
   for (size_t i = 0; i < started.LeftOut.size(); ++i) byRow.emplace_back(started.LeftOutRows[i], &started.LeftOut[i]);
   std::stable_sort(byRow.begin(), byRow.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<TaskOutcome> outcomes;

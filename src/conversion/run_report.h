@@ -21,8 +21,9 @@ struct ReportRow {
   std::string Details;     // the file, its length and size; what came out; the reason; what was kept
 };
 
-// The outcomes of a run's tasks (`tasks`, in task order) and of the ticked
-// titles left out at its start, in the order of their rows.
+// The outcomes of a run's tasks (`tasks`, in any order, known by their
+// files) and of the ticked titles left out at its start, in the order of
+// their rows.
 std::vector<TaskOutcome> RunOutcomes(const StartedConversion& started, const std::vector<TaskOutcome>& tasks);
 
 // Renames the file of a stopped task to "<name>_cancelled<.ext>" (then

@@ -97,14 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                 Kind::Cancelled, "Cancelled", "nothing was kept"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Titles left out at the start take their rows' places among the tasks.
+// Titles left out at the start take their rows' places among the tasks,
+// whatever order the tasks ended in.
 TEST(RunOutcomesTest, FollowTheRows) {
   StartedConversion started;
   started.TaskRows = {0, 3};
+  started.OutputFiles = {"a", "d"};
   started.LeftOutRows = {1, 2};
   started.LeftOut = {Outcome("B", "", -1, -1, Verdict::Failed, 0, "no input"),
                      Outcome("C", "", -1, -1, Verdict::Failed, 0, "trim")};
-  const std::vector<TaskOutcome> tasks = {Outcome("A", "a", 1, 1), Outcome("D", "d", 1, 1)};
+  const std::vector<TaskOutcome> tasks = {Outcome("D", "d", 1, 1), Outcome("A", "a", 1, 1)};
   std::vector<std::string> titles;
   for (const TaskOutcome& outcome : RunOutcomes(started, tasks)) titles.push_back(outcome.Title + outcome.Error);
   EXPECT_EQ(titles, (std::vector<std::string>{"A", "Bno input", "Ctrim", "D"}));
