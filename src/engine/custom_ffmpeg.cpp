@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/bsf.h>
@@ -18,19 +19,19 @@ extern "C" {
 #include "base/program_folder.h"
 #include "engine/builtin_presets.h"
 #include "engine/codec_by_name.h"
+#include "engine/codec_lock.h"
 #include "engine/disc_target.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/ffmpeg_logger.h"
 #include "engine/input_opener.h"
+#include "engine/input_streams.h"
+#include "engine/main_thread_queue.h"
 #include "engine/option_values.h"
 #include "engine/preset_text.h"
 #include "engine/transcode_run.h"
 
 namespace kx {
 namespace {
-
-// Engine messages go to the media library's log, where the log sink takes them.
-void Log(int level, const std::string& text) { av_log(nullptr, level, "%s\n", text.c_str()); }
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -73,17 +74,17 @@ int LibraryLogLevel(const std::string& value) {
 
 void LogPixelFormats() {
   char line[128];
-  Log(AV_LOG_INFO, av_get_pix_fmt_string(line, sizeof line, AV_PIX_FMT_NONE));
+  EngineLog(AV_LOG_INFO, av_get_pix_fmt_string(line, sizeof line, AV_PIX_FMT_NONE));
   for (const AVPixFmtDescriptor* desc = av_pix_fmt_desc_next(nullptr); desc != nullptr;
        desc = av_pix_fmt_desc_next(desc))
-    Log(AV_LOG_INFO, av_get_pix_fmt_string(line, sizeof line, av_pix_fmt_desc_get_id(desc)));
+    EngineLog(AV_LOG_INFO, av_get_pix_fmt_string(line, sizeof line, av_pix_fmt_desc_get_id(desc)));
 }
 
 void LogSampleFormats() {
   char line[128];
-  Log(AV_LOG_INFO, av_get_sample_fmt_string(line, sizeof line, AV_SAMPLE_FMT_NONE));
+  EngineLog(AV_LOG_INFO, av_get_sample_fmt_string(line, sizeof line, AV_SAMPLE_FMT_NONE));
   for (int fmt = 0; fmt < AV_SAMPLE_FMT_NB; ++fmt)
-    Log(AV_LOG_INFO, av_get_sample_fmt_string(line, sizeof line, static_cast<AVSampleFormat>(fmt)));
+    EngineLog(AV_LOG_INFO, av_get_sample_fmt_string(line, sizeof line, static_cast<AVSampleFormat>(fmt)));
 }
 
 // "<prefix>vstats_hhnnss.log" with the current local time.
@@ -169,11 +170,13 @@ const std::unordered_map<std::string_view, TCustomFFmpeg::Handler>& TCustomFFmpe
     std::unordered_map<std::string_view, Handler> h;
     for (const char* name : {"L", "h", "version", "formats", "codecs", "bsfs", "protocols", "filters", "i", "y",
                              "benchmark"})
-      h[name] = [](TCustomFFmpeg&, S n, S) { Log(AV_LOG_INFO, "Do nothing: option - " + n); };
+      h[name] = [](TCustomFFmpeg&, S n, S) { EngineLog(AV_LOG_INFO, "Do nothing: option - " + n); };
     h["threads"] = [](TCustomFFmpeg&, S n, S) { throw FFmpegException("TODO: option - " + n); };
     for (const char* name : {"padtop", "padbottom", "padleft", "padright", "padcolor"})
       h[name] = [](TCustomFFmpeg&, S, S) { throw FFmpegException("Please use vfilters=pad"); };
-    h["timelimit"] = [](TCustomFFmpeg&, S, S) { Log(AV_LOG_WARNING, "Warning: -timelimit not implemented on Windows"); };
+    h["timelimit"] = [](TCustomFFmpeg&, S, S) {
+      EngineLog(AV_LOG_WARNING, "Warning: -timelimit not implemented on Windows");
+    };
     h["loglevel"] = [](TCustomFFmpeg& e, S, S v) { e.SetLogLevel(v); };
     h["v"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.verbose = ParseInteger(v); };
 
@@ -182,7 +185,7 @@ const std::unordered_map<std::string_view, TCustomFFmpeg::Handler>& TCustomFFmpe
       if (v == "pgmyuv") {
         e.settings_.pgmyuvMode = true;
         e.settings_.formatName = "image2";
-        Log(AV_LOG_INFO, "pgmyuv format is deprecated, use image2");
+        EngineLog(AV_LOG_INFO, "pgmyuv format is deprecated, use image2");
       } else {
         e.settings_.formatName = v;
       }
@@ -393,7 +396,8 @@ void TCustomFFmpeg::SetBitRate(AVMediaType type, const std::string& value) {
   const AVCodec* encoder = type == AVMEDIA_TYPE_AUDIO ? owners.audioEncoder : owners.videoEncoder;
   if (generic_->SetCodecOption(type, "b", value, encoder) != TGenericResult::Taken) return;
   if (generic_->CodecDefaultInt(type, "b") < 1000)
-    Log(AV_LOG_WARNING, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
+    EngineLog(AV_LOG_WARNING,
+              "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
   if (generic_->DebugRequested()) FFLogger().SetLogLevel(TLogLevel::llDebug);
 }
 
@@ -411,7 +415,7 @@ void TCustomFFmpeg::SetCrop(int& band, int& dimension, int value, const char* di
     throw FFmpegException(std::string(direction) +
                           " crop dimensions are outside the range of the original image.\n"
                           "Remember to crop first and scale second.");
-  Log(AV_LOG_WARNING, std::string(name) + " is deprecated in favor of the crop avfilter");
+  EngineLog(AV_LOG_WARNING, std::string(name) + " is deprecated in favor of the crop avfilter");
   band = value;
   dimension -= value;
 }
@@ -436,11 +440,11 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& norm, 
           inputRates.push_back(stream->r_frame_rate);
     chosen = DecideNorm(settings_.frameRate, inputRates, fallbackNorm);
     if (settings_.verbose > 0)
-      Log(AV_LOG_INFO, std::string("Assuming ") + (*chosen == TNorm::PAL ? "PAL" : "NTSC") + " for target.");
+      EngineLog(AV_LOG_INFO, std::string("Assuming ") + (*chosen == TNorm::PAL ? "PAL" : "NTSC") + " for target.");
   }
   const TTargetSettings target = TargetSettings(type, *chosen, settings_);
   for (const auto& [name, value] : target.options) SetOption(name, value);
-  for (const std::string& note : target.notes) Log(AV_LOG_INFO, note);
+  for (const std::string& note : target.notes) EngineLog(AV_LOG_INFO, note);
 }
 
 void TCustomFFmpeg::ApplyPreset(const std::string& option, const std::string& value) {
@@ -511,6 +515,7 @@ bool TCustomFFmpeg::OpenInput(const std::string& name) {
     settings_.audio.codecName.clear();
     settings_.subtitle.codecName.clear();
     settings_.videoChannel = 0;
+    settings_.pgmyuvMode = false;
     return false;
   }
 }
@@ -527,6 +532,13 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
   AVFormatContext* raw = avformat_alloc_context();
   if (raw == nullptr) throw FFmpegException("avformat_alloc_context failed");
   raw->iformat = format;  // a forced demuxer; avformat_open_input probes only without one
+  try {
+    ForceDecoders(*raw, settings_, *generic_);
+  } catch (...) {
+    avformat_free_context(raw);
+    throw;
+  }
+  settings_.pgmyuvMode = false;
 
   DictionaryPtr options = generic_->FormatOptions(format != nullptr ? format->priv_class : nullptr, false);
   // The input's format parameters, for demuxers that take them (raw and device inputs).
@@ -550,9 +562,17 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
   TInputFile input;
   input.ctx.reset(raw);
   input.tsScale = settings_.inputTsScale;
+  if (const int program = std::exchange(settings_.programId, 0); program != 0) KeepProgram(*raw, program);
 
-  if (avformat_find_stream_info(raw, nullptr) < 0) {
-    if (settings_.verbose >= 0) Log(AV_LOG_VERBOSE, name + ": could not find codec parameters");
+  int found = 0;
+  {
+    // Decoders are opened here too; on the main thread, queued calls of a
+    // worker that holds the lock (a log line) keep running meanwhile.
+    const auto lock = LockDraining(CodecLock());
+    found = avformat_find_stream_info(raw, nullptr);
+  }
+  if (found < 0) {
+    if (settings_.verbose >= 0) EngineLog(AV_LOG_VERBOSE, name + ": could not find codec parameters");
     throw FFmpegException(name + ": could not find codec parameters");
   }
   // The input's own start is always taken off, so its time line begins at 0.
@@ -568,7 +588,7 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
         settings_.verbose > 0) {
       char text[64];
       std::snprintf(text, sizeof text, ": could not seek to position %0.3f", seekUs / 1e6);
-      Log(AV_LOG_INFO, name + text);
+      EngineLog(AV_LOG_INFO, name + text);
     }
     settings_.startTimeUs = 0;
   }
@@ -577,7 +597,11 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
     switch (stream.codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
         TakeVideoGeometry(stream);
-        if (settings_.video.disable) stream.discard = AVDISCARD_ALL;
+        NoteFrameRateDifference(stream);
+        if (settings_.video.disable)
+          stream.discard = AVDISCARD_ALL;
+        else if (settings_.videoDiscard != 0 && stream.discard < AVDISCARD_ALL)
+          stream.discard = static_cast<AVDiscard>(settings_.videoDiscard);
         break;
       case AVMEDIA_TYPE_AUDIO:
         TakeAudioFormat(stream);
@@ -593,6 +617,7 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
   if (raw->duration > 0 && raw->duration > totalDurationUs_ && settings_.recordingTimeUs == INT64_MAX)
     totalDurationUs_ = raw->duration;
   input.tsOffsetUs = settings_.inputTsOffsetUs - (settings_.copyTs ? 0 : seekUs);
+  if (settings_.verbose >= 0) av_dump_format(raw, static_cast<int>(inputs_.size()), name.c_str(), 0);
 
   inputs_.push_back(std::move(input));
   settings_.videoChannel = 0;
