@@ -121,8 +121,6 @@ void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, const StartedC
     exec();
   }
   SetBindings(false);
-  for (const TaskOutcome& outcome : outcomes_)
-    if (const std::string text = OutcomeText(outcome); !text.empty()) boxes.Show("Warning", text, MessageIcon::Warning);
   if (!shutDownRefusal_.empty()) boxes.Show("Warning", shutDownRefusal_, MessageIcon::Warning);
   encoder_ = nullptr;
   host_ = nullptr;
