@@ -36,6 +36,8 @@ struct StartedConversion {
   std::vector<int> TaskRows;
   std::vector<std::string> OutputFiles;
   std::vector<std::int64_t> AskedDurationsUs;
+  // How many of the tasks run side by side ("Titles converted at once").
+  int TitlesAtOnce = 1;
 };
 
 // Clears the encoder's list and registers one task per ticked row, in list
