@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "app/ui/application.h"
-#include "app/ui/desktop_links.h"
-#include "app/ui/main_window.h"
-#include "app/ui/title_list.h"
+#include "window/desktop_links.h"
+#include "window/main_window.h"
+#include "window/title_list.h"
 #include "support/app_environment.h"
 #include "support/scripted_messages.h"
 #include "support/test_env.h"
@@ -53,10 +53,11 @@ class DialogKeysTest : public ::testing::Test {
   // the dialog ended (-1 when it did not end by itself, then it is rejected).
   int Answer(const std::function<void()>& open, const std::function<void(QDialog&)>& act) {
     int result = -1;
+    QObject listening;  // a dialog kept for later must not write here after we return
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
-      QObject::connect(dialog, &QDialog::finished, [&result](int how) { result = how; });
+      QObject::connect(dialog, &QDialog::finished, &listening, [&result](int how) { result = how; });
       act(*dialog);
       if (dialog->isVisible()) {
         QObject::disconnect(dialog, &QDialog::finished, nullptr, nullptr);

@@ -2,7 +2,7 @@
 // shown with the folder fallback, the pairs of boxes that keep one ticked,
 // the quality controls, Default, Ok and Cancel, and the snapshot folder
 // chosen through the folder tree.
-#include "app/ui/preference_dialog.h"
+#include "window/preference_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 
 #include "app/global_object.h"
 #include "app/settings_store.h"
-#include "app/ui/desktop_links.h"
-#include "app/ui/directory_chooser.h"
+#include "window/desktop_links.h"
+#include "window/directory_chooser.h"
 #include "support/app_environment.h"
 #include "support/scripted_messages.h"
 #include "support/test_env.h"

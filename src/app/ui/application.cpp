@@ -1,23 +1,12 @@
 #include "app/ui/application.h"
 
 #include <QFileInfo>
-#include <QIcon>
 
 #include "app/application_title.h"
 #include "app/exception_report.h"
-#include "base/program_folder.h"
-#include "app/ui/cover_window.h"
-#include "app/ui/main_window.h"
-#include "controls/skin.h"
 #include "engine/main_thread_queue.h"
 
 namespace kx {
-namespace {
-
-// The menu entry's and the icon's name.
-constexpr char kDesktopFileName[] = "com.example.kestrix.DvdToZune";
-
-}  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Workers' calls into this thread run from the event loop: each post
@@ -49,21 +38,6 @@ std::vector<std::string> ExtraDrivesFrom(const QStringList& arguments) {
   for (qsizetype i = 1; i < arguments.size(); ++i)
     drives.push_back(QFileInfo(arguments[i]).absoluteFilePath().toStdString());
   return drives;
-}
-
-int RunApplication(int argc, char** argv) {
-  TApplication app(argc, argv);
-  ApplySkin(app, ProgramFolder());
-  TfrmCover cover(ProgramFolder());
-  cover.ShowAtOnce();
-  SetApplicationTitle("Kestrix DVD Ripper");
-  // The desktop matches the window to its menu entry and icon by this name.
-  TApplication::setDesktopFileName(kDesktopFileName);
-  TApplication::setWindowIcon(QIcon::fromTheme(kDesktopFileName, QIcon(QString::fromStdString(ProgramFolder() + "data/icons/" + kDesktopFileName + ".png"))));
-  TfrmMain main(ExtraDrivesFrom(TApplication::arguments()));
-  cover.WatchMainWindow(&main);
-  main.show();
-  return app.exec();
 }
 
 }  // namespace kx

@@ -35,7 +35,4 @@ MessageBoxes& AppMessages();
 // ISO images or VIDEO_TS folders the drive menu offers as extra drives.
 std::vector<std::string> ExtraDrivesFrom(const QStringList& arguments);
 
-// Program start: start-up picture, main window, message loop. Returns the exit code.
-int RunApplication(int argc, char** argv);
-
 }  // namespace kx

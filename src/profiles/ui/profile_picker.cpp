@@ -96,6 +96,7 @@ ProfilePicker::ProfilePicker(std::string settingsIni, Choice choice, Opening ope
       field_(new QLineEdit(this)),
       arrow_(new QToolButton(this)),
       list_(new QListWidget(this)),
+      listViewport_(list_->viewport()),
       glyphs_{ExpandGlyph(false), ExpandGlyph(true)} {
   const QStyle::StandardPixmap icons[] = {QStyle::SP_MediaPlay, QStyle::SP_DriveDVDIcon, QStyle::SP_MediaVolume};
   for (size_t group = 0; group < groupIcons_.size(); ++group)
@@ -239,7 +240,7 @@ bool ProfilePicker::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (list_ && watched == list_->viewport()) {
+  if (watched == listViewport_) {
     if (type == QEvent::MouseMove) {
       const int row = list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
       if (row >= 0) list_->setCurrentRow(row);

@@ -68,6 +68,9 @@ class ProfilePicker : public QWidget {
   QLineEdit* field_;
   QToolButton* arrow_;
   QPointer<QListWidget> list_;  // a child of the window while shown, so it can cover other controls
+  // Compared only, never used: the list's viewport also reports events while
+  // the list is half destroyed, when list_ no longer points to a list.
+  const QObject* listViewport_;
   std::array<QPixmap, 2> glyphs_;       // collapsed, expanded
   std::array<QPixmap, 3> groupIcons_;   // by group number
 };

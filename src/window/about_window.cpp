@@ -1,4 +1,4 @@
-#include "app/ui/about_window.h"
+#include "window/about_window.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/global_object.h"
-#include "app/ui/desktop_links.h"
+#include "window/desktop_links.h"
 #include "controls/dialog_keys.h"
 
 namespace kx {

@@ -1,4 +1,4 @@
-#include "app/ui/app_message_hook.h"
+#include "window/app_message_hook.h"
 
 #include <QApplication>
 #include <QMouseEvent>

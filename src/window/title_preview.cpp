@@ -1,4 +1,4 @@
-#include "app/ui/title_preview.h"
+#include "window/title_preview.h"
 
 #include <cmath>
 
@@ -10,8 +10,8 @@
 #include "app/sound_settings.h"
 #include "app/title_row_texts.h"
 #include "app/ui/application.h"
-#include "app/ui/desktop_links.h"
-#include "app/ui/title_list.h"
+#include "window/desktop_links.h"
+#include "window/title_list.h"
 #include "controls/picture_button.h"
 #include "controls/track_bar2.h"
 #include "dvd/dvd_plug_in.h"

@@ -1,11 +1,11 @@
-#include "app/ui/title_list.h"
+#include "window/title_list.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "app/title_row_texts.h"
-#include "app/ui/title_list_delegate.h"
+#include "window/title_list_delegate.h"
 
 namespace kx {
 

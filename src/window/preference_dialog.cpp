@@ -1,4 +1,4 @@
-#include "app/ui/preference_dialog.h"
+#include "window/preference_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 
 #include "app/folder_settings.h"
 #include "app/settings_store.h"
-#include "app/ui/desktop_links.h"
+#include "window/desktop_links.h"
 #include "controls/dialog_keys.h"
 
 namespace kx {

@@ -1,4 +1,4 @@
-#include "app/ui/jpeg_picture.h"
+#include "window/jpeg_picture.h"
 
 #include <jpeglib.h>
 

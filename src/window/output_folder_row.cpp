@@ -1,4 +1,4 @@
-#include "app/ui/output_folder_row.h"
+#include "window/output_folder_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include "app/folder_settings.h"
 #include "app/global_object.h"
 #include "app/settings_store.h"
-#include "app/ui/desktop_links.h"
+#include "window/desktop_links.h"
 
 namespace kx {
 

@@ -1,4 +1,4 @@
-#include "app/ui/main_menus.h"
+#include "window/main_menus.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

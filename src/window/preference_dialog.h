@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/snapshot_settings.h"
-#include "app/ui/directory_chooser.h"
+#include "window/directory_chooser.h"
 
 class QButtonGroup;
 class QCheckBox;

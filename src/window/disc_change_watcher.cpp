@@ -1,4 +1,4 @@
-#include "app/ui/disc_change_watcher.h"
+#include "window/disc_change_watcher.h"
 
 #include <QDBusConnection>
 

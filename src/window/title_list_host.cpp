@@ -1,7 +1,7 @@
-#include "app/ui/title_list_host.h"
+#include "window/title_list_host.h"
 
 #include "app/title_row_texts.h"
-#include "app/ui/title_list.h"
+#include "window/title_list.h"
 
 namespace kx {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/title_list_delegate.h"
+#include "window/title_list_delegate.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <string>
 
-#include "app/ui/directory_chooser.h"
+#include "window/directory_chooser.h"
 
 class QLineEdit;
 

@@ -1,4 +1,4 @@
-#include "app/ui/desktop_links.h"
+#include "window/desktop_links.h"
 
 #include <QDesktopServices>
 

@@ -1,10 +1,10 @@
-#include "app/ui/cover_window.h"
+#include "window/cover_window.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 
-#include "app/ui/jpeg_picture.h"
+#include "window/jpeg_picture.h"
 
 namespace kx {
 

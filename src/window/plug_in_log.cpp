@@ -1,4 +1,4 @@
-#include "app/ui/plug_in_log.h"
+#include "window/plug_in_log.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>

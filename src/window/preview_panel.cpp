@@ -1,4 +1,4 @@
-#include "app/ui/preview_panel.h"
+#include "window/preview_panel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

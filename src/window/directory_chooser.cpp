@@ -1,4 +1,4 @@
-#include "app/ui/directory_chooser.h"
+#include "window/directory_chooser.h"
 
 #include <QFileSystemModel>
 #include <QHBoxLayout>

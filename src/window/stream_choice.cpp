@@ -1,4 +1,4 @@
-#include "app/ui/stream_choice.h"
+#include "window/stream_choice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/title_row_texts.h"
-#include "app/ui/title_list_delegate.h"
+#include "window/title_list_delegate.h"
 #include "controls/picture_button.h"
 
 namespace kx {
