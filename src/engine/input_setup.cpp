@@ -8,10 +8,12 @@ extern "C" {
 }
 
 #include "dvd/title_stream.h"
+#include "engine/codec_lock.h"
 #include "engine/custom_ffmpeg.h"
 #include "engine/dvd_input.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/input_opener.h"
+#include "engine/main_thread_queue.h"
 
 namespace kx {
 namespace {
@@ -46,7 +48,12 @@ void OpenDemuxer(TInputFile& input, int verbose) {
   av_dict_free(&dict);
   if (opened < 0) throw FFmpegException(AvErrorText(input.name, opened));
   input.ctx.reset(raw);
-  if (avformat_find_stream_info(raw, nullptr) < 0) {
+  int found = 0;
+  {
+    const auto lock = LockDraining(CodecLock());
+    found = avformat_find_stream_info(raw, nullptr);
+  }
+  if (found < 0) {
     if (verbose >= 0) Log(AV_LOG_VERBOSE, input.name + ": could not find codec parameters");
     throw FFmpegException(input.name + ": could not find codec parameters");
   }
