@@ -12,7 +12,7 @@ struct SnapshotSettings {
   bool bmp = true;
   bool jpg = true;
   int jpgQuality = 30;    // 1 … 100
-  int priority = 1;       // 0 "Idle", 1 "Normal", 2 "Lower", 3 "Lowest"; applied by nothing
+  int priority = 1;       // 0 "Idle", 1 "Normal", 2 "Lower", 3 "Lowest"; the conversion's worker threads
 };
 
 // What "Default" offers: BMP at full size into DefaultFolder, quality 20.

@@ -5,6 +5,7 @@
 
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
+#include "app/snapshot_settings.h"
 #include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
 #include "engine/dvd_input.h"
@@ -16,6 +17,16 @@ namespace kx {
 namespace {
 
 constexpr char kWarning[] = "Warning";
+
+// The work priority chosen in the preferences: 0 "Idle", 1 "Normal", 2 "Lower", 3 "Lowest".
+TThreadPriority WorkPriority(int item) {
+  switch (item) {
+    case 0: return TThreadPriority::tpIdle;
+    case 2: return TThreadPriority::tpLower;
+    case 3: return TThreadPriority::tpLowest;
+    default: return TThreadPriority::tpNormal;
+  }
+}
 
 int CurrentFormatCode(const ProfileIniFiles& ini) {
   return ReadInteger(ini.settings, kSettingsSection, kFormatCodeKey, kDefaultFormatCode);
@@ -138,6 +149,7 @@ StartedConversion StartConversion(std::span<const TitleRowRef> rows, const std::
   }
   encoder.ClearTasks();
   encoder.SetPreview(true);
+  encoder.SetThreadPriority(WorkPriority(ReadSnapshotSettings(ini.settings).priority));
   for (size_t r = 0; r < rows.size(); ++r)
     if (rows[r].Ticked) AddTitleTask(rows[r], static_cast<int>(r), drive, ini, encoder, boxes, started);
   started.Ready = !started.TaskRows.empty();

@@ -41,9 +41,10 @@ struct StartedConversion {
 };
 
 // Clears the encoder's list and registers one task per ticked row, in list
-// order, with Preview on. Nothing happens when the media libraries or the
-// DVD plug-in cannot be loaded; a profile with an absurd number (a frame rate
-// of a million) is refused with a warning that names it. A title whose record
+// order, with Preview on and the work priority of the preferences. Nothing
+// happens when the media libraries or the DVD plug-in cannot be loaded; a
+// profile with an absurd number (a frame rate of a million) is refused with a
+// warning that names it. A title whose record
 // cannot be read is left out after "Title #n is invalid"; one whose input
 // cannot be opened, whose output cannot be set up or whose trim starts after
 // its end is left out after a warning with the reason and the title's

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/bsf.h>
@@ -18,6 +19,7 @@ extern "C" {
 #include "base/program_folder.h"
 #include "engine/builtin_presets.h"
 #include "engine/codec_by_name.h"
+#include "engine/codec_lock.h"
 #include "engine/disc_target.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/ffmpeg_logger.h"
@@ -27,9 +29,6 @@ extern "C" {
 
 namespace kx {
 namespace {
-
-// Engine messages go to the media library's log, where the log sink takes them.
-void Log(int level, const std::string& text) { av_log(nullptr, level, "%s\n", text.c_str()); }
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -72,17 +71,17 @@ int LibraryLogLevel(const std::string& value) {
 
 void LogPixelFormats() {
   char line[128];
-  Log(AV_LOG_INFO, av_get_pix_fmt_string(line, sizeof line, AV_PIX_FMT_NONE));
+  EngineLog(AV_LOG_INFO, av_get_pix_fmt_string(line, sizeof line, AV_PIX_FMT_NONE));
   for (const AVPixFmtDescriptor* desc = av_pix_fmt_desc_next(nullptr); desc != nullptr;
        desc = av_pix_fmt_desc_next(desc))
-    Log(AV_LOG_INFO, av_get_pix_fmt_string(line, sizeof line, av_pix_fmt_desc_get_id(desc)));
+    EngineLog(AV_LOG_INFO, av_get_pix_fmt_string(line, sizeof line, av_pix_fmt_desc_get_id(desc)));
 }
 
 void LogSampleFormats() {
   char line[128];
-  Log(AV_LOG_INFO, av_get_sample_fmt_string(line, sizeof line, AV_SAMPLE_FMT_NONE));
+  EngineLog(AV_LOG_INFO, av_get_sample_fmt_string(line, sizeof line, AV_SAMPLE_FMT_NONE));
   for (int fmt = 0; fmt < AV_SAMPLE_FMT_NB; ++fmt)
-    Log(AV_LOG_INFO, av_get_sample_fmt_string(line, sizeof line, static_cast<AVSampleFormat>(fmt)));
+    EngineLog(AV_LOG_INFO, av_get_sample_fmt_string(line, sizeof line, static_cast<AVSampleFormat>(fmt)));
 }
 
 // "<prefix>vstats_hhnnss.log" with the current local time.
@@ -150,11 +149,13 @@ const std::unordered_map<std::string_view, TCustomFFmpeg::Handler>& TCustomFFmpe
     std::unordered_map<std::string_view, Handler> h;
     for (const char* name : {"L", "h", "version", "formats", "codecs", "bsfs", "protocols", "filters", "i", "y",
                              "benchmark"})
-      h[name] = [](TCustomFFmpeg&, S n, S) { Log(AV_LOG_INFO, "Do nothing: option - " + n); };
+      h[name] = [](TCustomFFmpeg&, S n, S) { EngineLog(AV_LOG_INFO, "Do nothing: option - " + n); };
     h["threads"] = [](TCustomFFmpeg&, S n, S) { throw FFmpegException("TODO: option - " + n); };
     for (const char* name : {"padtop", "padbottom", "padleft", "padright", "padcolor"})
       h[name] = [](TCustomFFmpeg&, S, S) { throw FFmpegException("Please use vfilters=pad"); };
-    h["timelimit"] = [](TCustomFFmpeg&, S, S) { Log(AV_LOG_WARNING, "Warning: -timelimit not implemented on Windows"); };
+    h["timelimit"] = [](TCustomFFmpeg&, S, S) {
+      EngineLog(AV_LOG_WARNING, "Warning: -timelimit not implemented on Windows");
+    };
     h["loglevel"] = [](TCustomFFmpeg& e, S, S v) { e.SetLogLevel(v); };
     h["v"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.verbose = ParseInteger(v); };
 
@@ -163,7 +164,7 @@ const std::unordered_map<std::string_view, TCustomFFmpeg::Handler>& TCustomFFmpe
       if (v == "pgmyuv") {
         e.settings_.pgmyuvMode = true;
         e.settings_.formatName = "image2";
-        Log(AV_LOG_INFO, "pgmyuv format is deprecated, use image2");
+        EngineLog(AV_LOG_INFO, "pgmyuv format is deprecated, use image2");
       } else {
         e.settings_.formatName = v;
       }
@@ -374,7 +375,8 @@ void TCustomFFmpeg::SetBitRate(AVMediaType type, const std::string& value) {
   const AVCodec* encoder = type == AVMEDIA_TYPE_AUDIO ? owners.audioEncoder : owners.videoEncoder;
   if (generic_->SetCodecOption(type, "b", value, encoder) != TGenericResult::Taken) return;
   if (generic_->CodecDefaultInt(type, "b") < 1000)
-    Log(AV_LOG_WARNING, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
+    EngineLog(AV_LOG_WARNING,
+              "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
   if (generic_->DebugRequested()) FFLogger().SetLogLevel(TLogLevel::llDebug);
 }
 
@@ -392,7 +394,7 @@ void TCustomFFmpeg::SetCrop(int& band, int& dimension, int value, const char* di
     throw FFmpegException(std::string(direction) +
                           " crop dimensions are outside the range of the original image.\n"
                           "Remember to crop first and scale second.");
-  Log(AV_LOG_WARNING, std::string(name) + " is deprecated in favor of the crop avfilter");
+  EngineLog(AV_LOG_WARNING, std::string(name) + " is deprecated in favor of the crop avfilter");
   band = value;
   dimension -= value;
 }
@@ -417,11 +419,11 @@ void TCustomFFmpeg::SetTarget(const std::string& type, const std::string& norm, 
           inputRates.push_back(stream->r_frame_rate);
     chosen = DecideNorm(settings_.frameRate, inputRates, fallbackNorm);
     if (settings_.verbose > 0)
-      Log(AV_LOG_INFO, std::string("Assuming ") + (*chosen == TNorm::PAL ? "PAL" : "NTSC") + " for target.");
+      EngineLog(AV_LOG_INFO, std::string("Assuming ") + (*chosen == TNorm::PAL ? "PAL" : "NTSC") + " for target.");
   }
   const TTargetSettings target = TargetSettings(type, *chosen, settings_);
   for (const auto& [name, value] : target.options) SetOption(name, value);
-  for (const std::string& note : target.notes) Log(AV_LOG_INFO, note);
+  for (const std::string& note : target.notes) EngineLog(AV_LOG_INFO, note);
 }
 
 void TCustomFFmpeg::ApplyPreset(const std::string& option, const std::string& value) {

@@ -48,6 +48,8 @@ struct TInputFile {
 
   std::string name;
   const AVInputFormat* format = nullptr;   // forced demuxer, if any
+  std::array<const AVCodec*, 3> decoders{};  // forced: video, audio, subtitle
+  int programId = 0;                       // the program kept; 0: all
   DictionaryPtr openOptions;               // as handed to the demuxer
   std::optional<TDVDParam> dvdTitle;       // the title an "opendvd:" input reads
   int64_t seekTargetUs = AV_NOPTS_VALUE;   // none: read from the start

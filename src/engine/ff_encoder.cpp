@@ -12,7 +12,8 @@ namespace kx {
 TFFEncoder::TFFEncoder() : events_(this) {}
 
 TFFEncoder::~TFFEncoder() {
-  Stop(true);
+  // Tasks that never ran go without an end report.
+  if (working_) Stop(true);
   tasks_.clear();
 }
 
@@ -197,7 +198,7 @@ void TFFEncoder::StartNextTask() {
     task = tasks_[nextTask_++].get();
   }
   task->SetProgressIntervalUs(static_cast<std::int64_t>(progressIntervalMs_) * 1000);
-  task->Start(threaded_);
+  task->Start(threaded_, threadPriority_);
 }
 
 void TFFEncoder::DoTerminate(TFFmpeg* task) {
@@ -230,7 +231,12 @@ void TFFEncoder::Resume() {
 }
 
 void TFFEncoder::Stop(bool wait) {
-  if (!working_) return;
+  if (!working_) {
+    if (tasks_.empty()) return;
+    // The stopped tasks can never run: the list is now a run that has ended,
+    // or a later StartTask would wait for ends that never come.
+    working_ = true;
+  }
   {
     std::lock_guard lock(runMutex_);
     tasksLeft_ = 0;

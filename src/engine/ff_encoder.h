@@ -41,6 +41,9 @@ class TFFEncoder {
   // Milliseconds between progress reports; at least 100. Takes effect at a task's start.
   int ProgressInterval() const { return progressIntervalMs_; }
   void SetProgressInterval(int ms) { progressIntervalMs_ = ms <= 100 ? 100 : ms; }
+  // Priority of the worker threads of tasks started from now on.
+  TThreadPriority ThreadPriority() const { return threadPriority_; }
+  void SetThreadPriority(TThreadPriority priority) { threadPriority_ = priority; }
   // OnProgress and OnPreviewBitmap in the main thread (the worker waits) or on the worker.
   bool TriggerEventInMainThread() const { return events_.TriggerEventInMainThread(); }
   void SetTriggerEventInMainThread(bool on) { events_.SetTriggerEventInMainThread(on); }
@@ -77,9 +80,11 @@ class TFFEncoder {
   void StartTask(int parallel);
   void Pause();
   void Resume();
-  // Starts no further task and stops every one of the run (nothing happens
-  // when no run was started). With `wait`, returns once every task and the
-  // run have reported their end. Never from inside OnProgress or
+  // Starts no further task and stops every one of the run. On a list that
+  // was never started, every task reports its end (not finished) and the run
+  // end follows; the list then counts as a finished run (ClearTasks makes it
+  // editable again). With `wait`, returns once every task and the run have
+  // reported their end. Never from inside OnProgress or
   // OnPreviewBitmap of a threaded run (their worker waits for the handler),
   // nor from an OnTerminate delivery.
   void Stop(bool wait);
@@ -108,6 +113,7 @@ class TFFEncoder {
   bool preview_ = false;
   bool previewBitmap_ = false;
   std::atomic<int> progressIntervalMs_{500};
+  std::atomic<TThreadPriority> threadPriority_{TThreadPriority::tpNormal};
 
   std::vector<std::unique_ptr<TFFmpeg>> tasks_;  // changed only while no run goes on
 

@@ -11,7 +11,10 @@ class FFmpegException : public std::runtime_error {
   explicit FFmpegException(const std::string& message) : std::runtime_error(message) {}
 };
 
-// "<operation>: <FFmpeg's text for errnum>", for a negative AVERROR.
+// The engine's text for a negative AVERROR: its own wording for the common
+// file errors ("I/O error", "Not enough memory", ...), FFmpeg's for the rest.
+std::string ErrorCodeText(int errnum);
+// "<operation>: " and ErrorCodeText(errnum).
 std::string AvErrorText(const std::string& operation, int errnum);
 
 // Raises FFmpegException with AvErrorText when errnum is negative; answers errnum otherwise.

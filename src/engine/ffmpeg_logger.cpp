@@ -135,6 +135,12 @@ void TFFLogger::LogFmt(TLogLevel level, const char* format, ...) {
   Log(level, message);
 }
 
+void EngineLog(int libLevel, const std::string& text) {
+  av_log(nullptr, libLevel, "%s\n", text.c_str());
+  // The sink's callback drops this one by FFmpeg's level: it is delivered here.
+  if (libLevel == AV_LOG_VERBOSE && av_log_get_level() < AV_LOG_VERBOSE) FFLogger().Log(TLogLevel::llVerbose, text);
+}
+
 void TFFLogger::Deliver(TLogLevel level, std::string text) {
   TLogEvent onLog;
   bool inMainThread;

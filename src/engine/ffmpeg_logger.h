@@ -73,4 +73,9 @@ class TFFLogger {
 // The single logger, created on first use.
 TFFLogger& FFLogger();
 
+// One line of the engine's own at FFmpeg level `libLevel`; any thread. It goes
+// through FFmpeg's log like the libraries' lines; a verbose line that FFmpeg's
+// level drops there still reaches the sink whenever the sink is not quiet.
+void EngineLog(int libLevel, const std::string& text);
+
 }  // namespace kx

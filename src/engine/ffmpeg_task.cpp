@@ -77,7 +77,7 @@ bool TFFmpeg::ShowPreview(const TBitmap& picture, std::int64_t ptsUs, int frameN
   return previewer_->Show(picture, ptsUs, frameNumber);
 }
 
-void TFFmpeg::Start(bool threaded) {
+void TFFmpeg::Start(bool threaded, TThreadPriority priority) {
   std::unique_lock lock(stateMutex_);
   if (running_ || ended_) return;
   const char* missing = OutputCount() == 0   ? "At least one output file must be specified"
@@ -96,7 +96,10 @@ void TFFmpeg::Start(bool threaded) {
   control_.Reset();
   if (threaded && pauseRequested_) control_.Pause();
   if (threaded) {
-    worker_ = std::make_unique<TAwaitedThread>([this] { Run(); });
+    worker_ = std::make_unique<TAwaitedThread>([this, priority] {
+      ApplyThreadPriority(priority);
+      Run();
+    });
   } else {
     lock.unlock();
     Run();

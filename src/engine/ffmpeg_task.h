@@ -19,6 +19,7 @@
 #include "engine/option_records.h"
 #include "engine/preview_surface.h"
 #include "engine/run_control.h"
+#include "engine/thread_priority.h"
 
 namespace kx {
 
@@ -53,9 +54,10 @@ class TFFmpeg : public TCustomFFmpeg {
 
   // Main thread, or the worker of a task that just ended. Nothing happens when
   // the task runs or has ended. A task without output or input ends at once
-  // with its error. Threaded: the run goes to a new worker (which waits at
-  // its first check point when the task was paused); else it runs here.
-  void Start(bool threaded);
+  // with its error. Threaded: the run goes to a new worker with `priority`
+  // (which waits at its first check point when the task was paused); else it
+  // runs here, at the caller's priority.
+  void Start(bool threaded, TThreadPriority priority = TThreadPriority::tpNormal);
 
   // Main thread. A running task is asked to stop (a paused one too); with
   // `wait` this returns when its worker has reported the end. A task that

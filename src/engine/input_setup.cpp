@@ -2,6 +2,7 @@
 // way after it was closed while its task waited in the queue. Runs on the
 // thread that sets the task up, or on the task's worker when it starts.
 #include <cstdio>
+#include <utility>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -12,15 +13,15 @@ extern "C" {
 #include "engine/custom_ffmpeg.h"
 #include "engine/dvd_input.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/ffmpeg_logger.h"
 #include "engine/input_opener.h"
+#include "engine/input_streams.h"
 #include "engine/main_thread_queue.h"
 
 namespace kx {
 namespace {
 
 constexpr int64_t kSeekMarginUs = 1000000;
-
-void Log(int level, const std::string& text) { av_log(nullptr, level, "%s\n", text.c_str()); }
 
 // Where an input's time line begins: its first picture when it has video.
 // A DVD title delivered from a later chapter carries up to half a second of
@@ -36,25 +37,34 @@ int64_t InputOrigin(const AVFormatContext& ctx) {
   return ctx.start_time != AV_NOPTS_VALUE ? ctx.start_time : 0;
 }
 
-// The demuxer of `input` as its opening record says, with its stream
-// information read; throws FFmpegException naming the input.
-void OpenDemuxer(TInputFile& input, int verbose) {
+// A demuxer context for `input`, not yet opened.
+AVFormatContext* NewDemuxer(const TInputFile& input) {
   AVFormatContext* raw = avformat_alloc_context();
   if (raw == nullptr) throw FFmpegException("avformat_alloc_context failed");
   raw->iformat = input.format;  // a forced demuxer; avformat_open_input probes only without one
+  return raw;
+}
+
+// Opens `raw` (which `input` then owns) as the opening record says, keeps
+// its program and reads its stream information; throws FFmpegException
+// naming the input.
+void OpenDemuxer(TInputFile& input, AVFormatContext* raw, int verbose) {
   AVDictionary* dict = nullptr;
   av_dict_copy(&dict, input.openOptions.get(), 0);
   const int opened = OpenMediaInput(&raw, input.name, &dict, nullptr, input.dvdTitle ? &*input.dvdTitle : nullptr);
   av_dict_free(&dict);
   if (opened < 0) throw FFmpegException(AvErrorText(input.name, opened));
   input.ctx.reset(raw);
+  if (input.programId != 0) KeepProgram(*raw, input.programId);
   int found = 0;
   {
+    // Decoders are opened here too; on the main thread, queued calls of a
+    // worker that holds the lock (a log line) keep running meanwhile.
     const auto lock = LockDraining(CodecLock());
     found = avformat_find_stream_info(raw, nullptr);
   }
   if (found < 0) {
-    if (verbose >= 0) Log(AV_LOG_VERBOSE, input.name + ": could not find codec parameters");
+    if (verbose >= 0) EngineLog(AV_LOG_VERBOSE, input.name + ": could not find codec parameters");
     throw FFmpegException(input.name + ": could not find codec parameters");
   }
 }
@@ -67,7 +77,7 @@ void SeekToTarget(const TInputFile& input, int verbose) {
   if (av_seek_frame(input.ctx.get(), -1, input.seekTargetUs, AVSEEK_FLAG_BACKWARD) < 0 && verbose > 0) {
     char text[64];
     std::snprintf(text, sizeof text, ": could not seek to position %0.3f", (input.seekTargetUs + kSeekMarginUs) / 1e6);
-    Log(AV_LOG_INFO, input.name + text);
+    EngineLog(AV_LOG_INFO, input.name + text);
   }
 }
 
@@ -85,6 +95,7 @@ bool TCustomFFmpeg::OpenInput(const std::string& name) {
     settings_.audio.codecName.clear();
     settings_.subtitle.codecName.clear();
     settings_.videoChannel = 0;
+    settings_.pgmyuvMode = false;
     return false;
   }
 }
@@ -99,6 +110,17 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
     if (input.format == nullptr) throw FFmpegException("Unknown input format: \"" + settings_.formatName + "\"");
     settings_.formatName.clear();
   }
+  AVFormatContext* raw = NewDemuxer(input);
+  try {
+    ForceDecoders(*raw, settings_, *generic_);
+  } catch (...) {
+    avformat_free_context(raw);
+    throw;
+  }
+  input.decoders = {raw->video_codec, raw->audio_codec, raw->subtitle_codec};
+  settings_.pgmyuvMode = false;
+  input.programId = std::exchange(settings_.programId, 0);
+
   DictionaryPtr& options = input.openOptions;
   options = generic_->FormatOptions(input.format != nullptr ? input.format->priv_class : nullptr, false);
   // The input's format parameters, for demuxers that take them (raw and device inputs).
@@ -115,8 +137,7 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
   if (settings_.videoChannel != 0) DictionarySet(options, "channel", std::to_string(settings_.videoChannel).c_str());
   if (!settings_.videoStandard.empty()) DictionarySet(options, "standard", settings_.videoStandard.c_str());
 
-  OpenDemuxer(input, settings_.verbose);
-  AVFormatContext* raw = input.ctx.get();
+  OpenDemuxer(input, raw, settings_.verbose);
   if (const TitleStream* title = DvdInputStream(raw)) input.dvdTitle = title->Param();
   input.tsScale = settings_.inputTsScale;
   // The input's own start is always taken off, so its time line begins at 0.
@@ -133,7 +154,11 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
     switch (stream.codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
         TakeVideoGeometry(stream);
-        if (settings_.video.disable) stream.discard = AVDISCARD_ALL;
+        NoteFrameRateDifference(stream);
+        if (settings_.video.disable)
+          stream.discard = AVDISCARD_ALL;
+        else if (settings_.videoDiscard != 0 && stream.discard < AVDISCARD_ALL)
+          stream.discard = static_cast<AVDiscard>(settings_.videoDiscard);
         break;
       case AVMEDIA_TYPE_AUDIO:
         TakeAudioFormat(stream);
@@ -150,6 +175,7 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
   if (raw->duration > 0 && raw->duration > totalDurationUs_ && settings_.recordingTimeUs == INT64_MAX)
     totalDurationUs_ = raw->duration;
   input.tsOffsetUs = settings_.inputTsOffsetUs - (settings_.copyTs ? 0 : seekUs);
+  if (settings_.verbose >= 0) av_dump_format(raw, static_cast<int>(inputs_.size()), name.c_str(), 0);
 
   inputs_.push_back(std::move(input));
   settings_.videoChannel = 0;
@@ -165,19 +191,23 @@ void TCustomFFmpeg::CloseInputs() {
 void TCustomFFmpeg::ReopenInputs() {
   for (TInputFile& input : inputs_) {
     if (input.ctx) continue;
-    OpenDemuxer(input, settings_.verbose);
-    AVFormatContext& ctx = *input.ctx;
-    // The outputs were made for the streams found at the set-up.
-    bool same = ctx.nb_streams == input.streams.size();
-    for (unsigned i = 0; same && i < ctx.nb_streams; ++i) {
-      same = ctx.streams[i]->codecpar->codec_id == input.streams[i].codec;
-      ctx.streams[i]->discard = input.streams[i].discard;
+    try {
+      AVFormatContext* raw = NewDemuxer(input);
+      UseDecoders(*raw, input.decoders[0], input.decoders[1], input.decoders[2]);
+      OpenDemuxer(input, raw, settings_.verbose);
+      // The outputs were made for the streams found at the set-up.
+      AVFormatContext& ctx = *input.ctx;
+      bool same = ctx.nb_streams == input.streams.size();
+      for (unsigned i = 0; same && i < ctx.nb_streams; ++i) {
+        same = ctx.streams[i]->codecpar->codec_id == input.streams[i].codec;
+        ctx.streams[i]->discard = input.streams[i].discard;
+      }
+      if (!same) throw FFmpegException(input.name + ": its streams are not those it had when the conversion was set up");
+      SeekToTarget(input, settings_.verbose);
+    } catch (...) {
+      input.ctx.reset();  // closed, so that a later attempt starts afresh
+      throw;
     }
-    if (!same) {
-      input.ctx.reset();
-      throw FFmpegException(input.name + ": its streams are not those it had when the conversion was set up");
-    }
-    SeekToTarget(input, settings_.verbose);
   }
 }
 

@@ -281,6 +281,9 @@ CodecContextPtr NewEncoder(const AVCodec* codec, AVMediaType type, TOutputStream
 void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
   TOutputStream& ost = NewStream(file, AVMEDIA_TYPE_VIDEO, settings_.video);
   const AVRational sar = SampleAspect(settings_.frameAspectRatio, settings_.frameWidth, settings_.frameHeight);
+  // "vglobal" bit 1: the stream's headers (its extradata) repeated before every key
+  // frame, so a player that joins the stream late can start there.
+  if (settings_.videoGlobalHeader & 2) ost.filterChain.push_back({"dump_extra", "freq=keyframe"});
   if (ost.streamCopy) {
     ost.stream->sample_aspect_ratio = sar;
   } else {
@@ -288,8 +291,14 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
     ost.codec = codec;
     ost.encoder = NewEncoder(codec, AVMEDIA_TYPE_VIDEO, ost, *generic_, file);
     AVCodecContext& enc = *ost.encoder;
-    if (settings_.videoGlobalHeader & 1) enc.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (settings_.videoGlobalHeader == 2) enc.flags &= ~AV_CODEC_FLAG_GLOBAL_HEADER;
+    // "vglobal" 0 leaves the headers where the format wants them; otherwise bit 0 puts them in the extradata.
+    if (const int headers = settings_.videoGlobalHeader; headers != 0) {
+      if (headers & 1)
+        enc.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+      else
+        enc.flags &= ~AV_CODEC_FLAG_GLOBAL_HEADER;
+      if (headers & 2) enc.flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
+    }
     AVRational rate = settings_.frameRate.num > 0 && settings_.frameRate.den > 0 ? settings_.frameRate : AVRational{25, 1};
     if (codec != nullptr && codec->supported_framerates != nullptr && !settings_.forceFps)
       rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];

@@ -34,6 +34,7 @@ void TTranscodeRun::DrainEncoder(TOutputStream& ost) {
       if (const uint8_t* stats = av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4)
         // The quality is a signed 32-bit number (negative when the encoder has none).
         ost.lastQuality = static_cast<float>(static_cast<std::int32_t>(AV_RL32(stats))) / FF_QP2LAMBDA;
+      videoStats_.Write(env_.settings.vstatsFileName, enc, packet, videoBytes_);
     } else {
       audioBytes_ += packet.size;
     }

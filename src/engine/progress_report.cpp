@@ -2,14 +2,33 @@
 // line for the log, every progress interval and once at the end. Worker thread.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 extern "C" {
 #include <libavutil/time.h>
 }
 
+#include "engine/ffmpeg_logger.h"
 #include "engine/transcode_run.h"
 
 namespace kx {
+namespace {
+
+// Counts the report's quantiser; answers one hexadecimal digit per quantiser
+// 0 … 31, the base-2 logarithm of its count (0: never seen).
+std::string QpHistogramText(TOutputStream& video, float quality) {
+  const long qp = std::lrint(quality);
+  if (qp >= 0 && qp < static_cast<long>(video.qpHistogram.size())) ++video.qpHistogram[qp];
+  std::string text;
+  for (const int count : video.qpHistogram) {
+    char digit[4];
+    std::snprintf(digit, sizeof digit, "%X", static_cast<int>(std::lrint(std::log2(count + 1.0))));
+    text += digit;
+  }
+  return text;
+}
+
+}  // namespace
 
 void TTranscodeRun::ReportProgress(int fileIndex, bool final) {
   if (env_.outputs.empty()) return;
@@ -22,8 +41,8 @@ void TTranscodeRun::ReportProgress(int fileIndex, bool final) {
   info.FileIndex = final ? -1 : fileIndex;
   info.TotalDuration = env_.totalDurationUs;
   const double elapsed = (av_gettime_relative() - startWallUs_) / 1e6;
-  const TOutputStream* video = nullptr;
-  for (const TOutputStream* ost : outputStreams_)
+  TOutputStream* video = nullptr;
+  for (TOutputStream* ost : outputStreams_)
     if (ost->type == AVMEDIA_TYPE_VIDEO && ost->active) {
       video = ost;
       break;
@@ -45,16 +64,19 @@ void TTranscodeRun::ReportProgress(int fileIndex, bool final) {
   info.BitRate = static_cast<float>(size * 8 / seconds / 1000);
 
   char line[1024];
-  int length = std::snprintf(line, sizeof line, "frame=%5d fps=%3d q=%3.1f size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s",
-                             std::max(info.FrameNumber, 0), std::max(info.FPS, 0), info.Quality, size / 1024.0,
-                             reachedUs / 1e6, info.BitRate);
+  int length = std::snprintf(line, sizeof line, "frame=%5d fps=%3d q=%3.1f ", std::max(info.FrameNumber, 0),
+                             std::max(info.FPS, 0), info.Quality);
+  if (env_.settings.qpHist && video != nullptr)
+    length += std::snprintf(line + length, sizeof line - length, "%s ", QpHistogramText(*video, info.Quality).c_str());
+  length += std::snprintf(line + length, sizeof line - length, "size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s",
+                          size / 1024.0, reachedUs / 1e6, info.BitRate);
   if ((duplicated_ != 0 || dropped_ != 0) && length > 0 && length < static_cast<int>(sizeof line))
     std::snprintf(line + length, sizeof line - length, " dup=%d drop=%d", duplicated_, dropped_);
   if (callbacks_.progress) {
     callbacks_.progress(info);
-    if (dupDropChanged_) av_log(nullptr, AV_LOG_VERBOSE, "%s\n", line);
+    if (dupDropChanged_) EngineLog(AV_LOG_VERBOSE, line);
   } else if (env_.settings.verbose >= 0) {
-    av_log(nullptr, AV_LOG_VERBOSE, "%s\n", line);
+    EngineLog(AV_LOG_VERBOSE, line);
   }
   dupDropChanged_ = false;
   if (final && env_.settings.verbose >= 0) {

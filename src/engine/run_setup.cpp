@@ -18,12 +18,20 @@ extern "C" {
 #include "engine/deinterlacer.h"
 #include "engine/dvd_input.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/ffmpeg_logger.h"
+#include "engine/input_streams.h"
 #include "engine/subtitle_burner.h"
 #include "engine/transcode_run.h"
 #include "engine/video_out.h"
 
 namespace kx {
 namespace {
+
+// An encoder that cannot be found or opened; its text is logged after the stream mapping.
+class TEncoderOpenError : public FFmpegException {
+ public:
+  using FFmpegException::FFmpegException;
+};
 
 const char* TypeName(AVMediaType type) {
   switch (type) {
@@ -62,15 +70,22 @@ void TTranscodeRun::BeginRun() {
   hookActive_ = env_.customHook && callbacks_.customHook != nullptr;
   BuildInputTable();
   MapStreams();
-  for (size_t k = 0; k < outputStreams_.size(); ++k) {
-    TOutputStream& ost = *outputStreams_[k];
-    TInputStream& ist = inputStreams_[ost.source];
-    av_dict_copy(&ost.stream->metadata, ist.stream->metadata, AV_DICT_DONT_OVERWRITE);
-    ost.stream->disposition = ist.stream->disposition;
-    if (ost.streamCopy)
-      SetUpStreamCopy(ost, ist);
-    else
-      SetUpEncoding(ost, ist, static_cast<int>(k));
+  try {
+    for (size_t k = 0; k < outputStreams_.size(); ++k) {
+      TOutputStream& ost = *outputStreams_[k];
+      TInputStream& ist = inputStreams_[ost.source];
+      av_dict_copy(&ost.stream->metadata, ist.stream->metadata, AV_DICT_DONT_OVERWRITE);
+      ost.stream->disposition = ist.stream->disposition;
+      if (ost.streamCopy)
+        SetUpStreamCopy(ost, ist);
+      else
+        SetUpEncoding(ost, ist, static_cast<int>(k));
+    }
+  } catch (const TEncoderOpenError& error) {
+    // Logged after the mapping, so the stream it names can be looked up there.
+    LogStreamMapping();
+    EngineLog(AV_LOG_ERROR, error.what());
+    throw;
   }
   SetUpSubtitleBurning();
   OpenDecoders();
@@ -286,10 +301,8 @@ void TTranscodeRun::OpenEncoder(TOutputStream& ost) {
   const std::string name = StreamName(ost.fileIndex, ost.stream->index, ost.type);
   if (ost.codec == nullptr) ost.codec = avcodec_find_encoder(enc.codec_id);
   if (ost.codec == nullptr) {
-    const std::string text =
-        "Encoder (codec id " + std::to_string(enc.codec_id) + ") not found for output stream " + name;
-    av_log(nullptr, AV_LOG_ERROR, "%s\n", text.c_str());
-    throw FFmpegException(text);
+    throw TEncoderOpenError("Encoder (codec id " + std::to_string(enc.codec_id) + ") not found for output stream " +
+                            name);
   }
   enc.codec_tag = ost.stream->codecpar->codec_tag;
   int opened = 0;
@@ -301,11 +314,9 @@ void TTranscodeRun::OpenEncoder(TOutputStream& ost) {
   }
   if (opened < 0) {
     av_log(nullptr, AV_LOG_ERROR, "%s\n", AvErrorText("avcodec_open2 " + name, opened).c_str());
-    const std::string text = "Error while opening encoder for output stream " + name +
-                             " - maybe incorrect parameters such as bit_rate, rate, width or height. Please check "
-                             "error log message to find out more detail information.";
-    av_log(nullptr, AV_LOG_ERROR, "%s\n", text.c_str());
-    throw FFmpegException(text);
+    throw TEncoderOpenError("Error while opening encoder for output stream " + name +
+                            " - maybe incorrect parameters such as bit_rate, rate, width or height. Please check "
+                            "error log message to find out more detail information.");
   }
   CheckAv(avcodec_parameters_from_context(ost.stream->codecpar, &enc), "avcodec_parameters_from_context");
   ost.stream->time_base = enc.time_base;
@@ -344,7 +355,7 @@ void TTranscodeRun::OpenDecoders() {
     const bool subtitle = par.codec_type == AVMEDIA_TYPE_SUBTITLE;
     const std::string name = StreamName(ist.fileIndex, ist.stream->index, par.codec_type);
     try {
-      const AVCodec* codec = avcodec_find_decoder(par.codec_id);
+      const AVCodec* codec = InputDecoder(*env_.inputs[ist.fileIndex].ctx, par);
       if (codec == nullptr)
         throw FFmpegException("Decoder (codec id " + std::to_string(par.codec_id) + ") not found for input stream " +
                               name);
@@ -352,6 +363,7 @@ void TTranscodeRun::OpenDecoders() {
       CheckAv(avcodec_parameters_to_context(ist.decoder.get(), &par), "avcodec_parameters_to_context");
       ist.decoder->pkt_timebase = ist.stream->time_base;
       ist.decoder->thread_count = 0;
+      ist.decoder->skip_frame = ist.stream->discard;  // "vdt": the decoder leaves such pictures out
       DictionaryPtr options = env_.generic.CodecOptions(par.codec_type, codec, false);
       if (par.codec_id == AV_CODEC_ID_DVD_SUBTITLE) {
         const std::string palette = DvdSubtitlePalette(env_.inputs[ist.fileIndex].ctx.get());
@@ -451,15 +463,15 @@ void TTranscodeRun::LogStreamMapping() {
   for (size_t f = 0; f < env_.outputs.size(); ++f)
     av_dump_format(env_.outputs[f]->ctx.get(), static_cast<int>(f), env_.outputs[f]->name.c_str(), 1);
   if (env_.settings.verbose < 0) return;
-  av_log(nullptr, AV_LOG_VERBOSE, "Stream mapping:\n");
+  EngineLog(AV_LOG_VERBOSE, "Stream mapping:");
   for (const TOutputStream* ost : outputStreams_) {
     const TInputStream& source = inputStreams_[ost->source];
     const TInputStream& sync = inputStreams_[ost->sync];
     std::string line = "  Stream #" + std::to_string(source.fileIndex) + "." + std::to_string(source.stream->index) +
-                       " -> #" + std::to_string(ost->fileIndex) + "." + std::to_string(ost->stream->index);
+                       " -> " + StreamName(ost->fileIndex, ost->stream->index, ost->type);
     if (ost->sync != ost->source)
-      line += " [sync #" + std::to_string(sync.fileIndex) + "." + std::to_string(sync.stream->index) + "]";
-    av_log(nullptr, AV_LOG_VERBOSE, "%s\n", line.c_str());
+      line += " [sync " + StreamName(sync.fileIndex, sync.stream->index, sync.stream->codecpar->codec_type) + "]";
+    EngineLog(AV_LOG_VERBOSE, line);
   }
 }
 

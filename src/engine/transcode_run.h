@@ -16,6 +16,7 @@
 #include "engine/picture_pool.h"
 #include "engine/run_control.h"
 #include "engine/transcode_tables.h"
+#include "engine/video_stats.h"
 
 namespace kx {
 
@@ -134,6 +135,7 @@ class TTranscodeRun {
   TBitmap previewBitmap_;
   THookInfo hookInfo_;
   bool hookActive_ = false;
+  TVideoStatsFile videoStats_;
 
   // Counters and clocks.
   int decodedPictures_ = 0;

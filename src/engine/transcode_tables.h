@@ -2,6 +2,7 @@
 // The tables of a conversion: output files with their streams (made by
 // CreateOutput, kept until Release) and the input streams of a run (made by
 // the run's set-up). Worker thread during a run, set-up thread otherwise.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -81,6 +82,7 @@ struct TOutputStream {
   int64_t framesWritten = 0;  // packets (copy) or frames given to the encoder
   int64_t lastPtsUs = AV_NOPTS_VALUE;  // presentation time of the last packet written
   float lastQuality = -1.0f;
+  std::array<int, 32> qpHistogram{};  // progress reports per rounded quantiser ("qphist")
   bool waitingForKeyFrame = true;  // stream copy starts at a key frame
   std::unique_ptr<TVideoOut> video;
   std::unique_ptr<TAudioOut> audio;

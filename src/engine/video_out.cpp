@@ -128,7 +128,8 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
     video.syncPos = std::llrint(position);
   }
   frames = std::min<int64_t>(frames, env_.settings.maxVideoFrames - ost.framesWritten);
-  picture->pict_type = AV_PICTURE_TYPE_NONE;
+  // With a motion-estimation threshold the encoder keeps the source's picture types.
+  if (env_.settings.meThreshold == 0) picture->pict_type = AV_PICTURE_TYPE_NONE;
   picture->sample_aspect_ratio = enc.sample_aspect_ratio;
   if (env_.settings.topFieldFirst >= 0) picture->top_field_first = env_.settings.topFieldFirst;
   if (enc.flags & AV_CODEC_FLAG_QSCALE) picture->quality = enc.global_quality;

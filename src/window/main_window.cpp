@@ -263,8 +263,8 @@ void TfrmMain::FormCreate() {
   setWindowTitle(appName);
   lblAppName->setText(QString::fromStdString(GlobalObject->AppName() + GlobalObject->VersionText()));
   // The exception handler is TApplication's, in place before any window.
-  // Loading the media libraries from LibAV, with its error text added to
-  // mmoLog, belongs here once the player exists.
+  // Start-up goes on without the libraries: the log tells why previews fail.
+  preview_->LoadMediaLibraries();
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 #include "app/folder_settings.h"
 #include "app/global_object.h"
 #include "app/settings_store.h"
+#include "profiles/ui/list_colours.h"
 #include "window/desktop_links.h"
 
 namespace kx {
@@ -18,6 +19,9 @@ TOutputFolderRow::TOutputFolderRow(MessageBoxes& messages, FolderChooser chooser
   edDirectory = new QLineEdit(this);
   edDirectory->setObjectName("edDirectory");
   edDirectory->setReadOnly(true);
+  QPalette colours = edDirectory->palette();
+  colours.setColor(QPalette::Base, kFieldBackground);
+  edDirectory->setPalette(colours);
   lblDirectory->setBuddy(edDirectory);
   auto* btnBrows = new QPushButton("Browse", this);
   btnBrows->setObjectName("btnBrows");

@@ -69,6 +69,12 @@ void TTitlePreview::SetButtons(bool play, bool pause, bool stop) {
   imgbtnSnap->setEnabled(pause || stop);
 }
 
+bool TTitlePreview::LoadMediaLibraries() {
+  if (FFPlayer.AVLibLoaded() || FFPlayer.LoadAVLib(DVDPlugIn::ProgramLibAVFolder())) return true;
+  host_.log->appendPlainText(QString::fromStdString(FFPlayer.LastErrMsg()));
+  return false;
+}
+
 void TTitlePreview::imgbtnPlayClick() {
   if (previewPaused_) {
     previewPaused_ = previewStopped_ = false;
@@ -76,10 +82,7 @@ void TTitlePreview::imgbtnPlayClick() {
     if (FFPlayer.Paused()) FFPlayer.Resume();
     return;
   }
-  if (!FFPlayer.AVLibLoaded() && !FFPlayer.LoadAVLib(DVDPlugIn::ProgramLibAVFolder())) {
-    host_.log->appendPlainText(QString::fromStdString(FFPlayer.LastErrMsg()));
-    return;
-  }
+  if (!LoadMediaLibraries()) return;
   if (!DVDPlugIn::IsDVDLibLoaded() && !DVDPlugIn::LoadDVDLib(DVDPlugIn::ProgramLibAVFolder())) return;
   TTitleList* list = host_.list;
   if (list->RowCount() == 0) {

@@ -33,6 +33,9 @@ class TTitlePreview : public QObject {
   };
   TTitlePreview(QWidget* panel, Host host);
 
+  // Loads the player's media libraries from LibAV unless they are; a failure
+  // adds the loader's text to the window's log. True when they are loaded.
+  bool LoadMediaLibraries();
   void imgbtnPlayClick();
   void imgbtnPauseClick();
   void imgbtnStopClick();

@@ -161,6 +161,24 @@ TEST_F(TrimDialogTest, DraggingTheEndThumbMovesTheEndFieldCancelStoresNothing) {
   EXPECT_EQ(rec.TrimLength, 0);
 }
 
+// Markers keep following a drag however narrow the range: a range dragged
+// down to a second can be dragged wide again (the bar never lets them cross).
+TEST_F(TrimDialogTest, ANarrowRangeCanBeDraggedWideAgain) {
+  TlvFilesRecord rec;
+  Open(rec);
+  Type(Start(), "0:00:10");
+  Type(End(), "0:00:11");
+  TTrackBar2* range = Range();
+  const QPoint endThumb = range->ThumbRectU().center();
+  Drag(range, endThumb, QPoint(range->width() * 3 / 4, endThumb.y()));
+  EXPECT_GT(range->PositionU(), 18);
+  EXPECT_EQ(End()->text().toStdString(), DurationText(range->PositionU()));
+  EXPECT_EQ(Start()->text(), "0:00:10");
+  Click("btnOk");
+  EXPECT_EQ(rec.TrimStart, 10000000);
+  EXPECT_EQ(rec.TrimLength, (range->PositionU() - 10) * 1000000);
+}
+
 TEST_F(TrimDialogTest, EndBeforeStartIsRefused) {
   TlvFilesRecord rec;
   rec.TrimStart = 3000000;

@@ -29,6 +29,7 @@
 #include "window/output_folder_row.h"
 #include "window/title_list.h"
 #include "dvd/drive_scan.h"
+#include "engine/ffmpeg_loader.h"
 #include "support/app_environment.h"
 #include "support/damaged_ifo.h"
 #include "support/decoded_media.h"
@@ -445,34 +446,42 @@ TEST_F(MainWindowTest, SettingsPreferenceAndFolderDialogsAreKeptAndShared) {
   EXPECT_EQ(window_->findChildren<TfmDirectory*>().size(), 1);
 }
 
+// The click on its button that closes an open menu does not open it again;
+// a menu closed another way (Escape, an item chosen, a click elsewhere)
+// opens at the very next click, never after a dead one.
 TEST_F(MainWindowTest, ClickOnItsButtonClosesAnOpenMenu) {
   Show();
-  auto* file = Find<QToolButton>("menubtnFile");
-  auto* menu = Find<QMenu>("skPopupMenuFile");
-  int shown = 0;
-  QObject::connect(menu, &QMenu::aboutToShow, [&] { ++shown; });
+  for (const auto& [buttonName, menuName] : {std::pair{"menubtnFile", "skPopupMenuFile"},
+                                             {"menubtnEdit", "skPopupMenuEdit"},
+                                             {"menubtnHelp", "skPopupMenuHelp"}}) {
+    SCOPED_TRACE(buttonName);
+    auto* button = Find<QToolButton>(buttonName);
+    auto* menu = Find<QMenu>(menuName);
+    int shown = 0;
+    const auto counting = QObject::connect(menu, &QMenu::aboutToShow, [&] { ++shown; });
 
-  QTimer::singleShot(50, [&] {
-    EXPECT_EQ(QApplication::activePopupWidget(), menu);
-    EXPECT_EQ(menu->geometry().topLeft(), file->mapToGlobal(QPoint(0, file->height())));
-    // The press reaches the menu's window, which holds the mouse while it is
-    // up; the release goes to the main window.
-    const QPoint onButton = file->mapToGlobal(file->rect().center());
-    QTest::mousePress(menu->windowHandle(), Qt::LeftButton, {}, menu->mapFromGlobal(onButton));
-    QTest::qWait(20);  // a replayed press would reach the button now
-    QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, window_->mapFromGlobal(onButton));
-    // Never hang when the click did not reach the menu.
-    QTimer::singleShot(200, menu, &QMenu::close);
-  });
-  file->click();
-  QTest::qWait(100);
-  EXPECT_EQ(shown, 1);
-  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTimer::singleShot(50, [&] {
+      EXPECT_EQ(QApplication::activePopupWidget(), menu);
+      EXPECT_EQ(menu->geometry().topLeft(), button->mapToGlobal(QPoint(0, button->height())));
+      // The press reaches the menu's window, which holds the mouse while it is
+      // up; the release goes to the main window.
+      const QPoint onButton = button->mapToGlobal(button->rect().center());
+      QTest::mousePress(menu->windowHandle(), Qt::LeftButton, {}, menu->mapFromGlobal(onButton));
+      QTest::qWait(20);  // a replayed press would reach the button now
+      QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, window_->mapFromGlobal(onButton));
+      // Never hang when the click did not reach the menu.
+      QTimer::singleShot(200, menu, &QMenu::close);
+    });
+    button->click();
+    QTest::qWait(100);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
-  // A menu closed another way opens again at the next click.
-  QTimer::singleShot(50, [&] { menu->close(); });
-  file->click();
-  EXPECT_EQ(shown, 2);
+    QTimer::singleShot(50, [&] { menu->close(); });
+    button->click();
+    EXPECT_EQ(shown, 2);
+    QObject::disconnect(counting);
+  }
 }
 
 TEST_F(MainWindowTest, EditMenuOpensOnRightButton) {
@@ -554,6 +563,26 @@ TEST_F(MainWindowTest, PlugInMessagesGoToTheDiagnosticLog) {
   EXPECT_EQ(terminal.find("libdvdread"), std::string::npos) << terminal;
   const QString log = Find<QPlainTextEdit>("mmoLog")->toPlainText();
   EXPECT_TRUE(log.contains("dvddec: title 2 skipped")) << log.toStdString();
+}
+
+// The window loads the player's media libraries as it is made, before any
+// preview: their log lines reach the log sink from the start.
+TEST_F(MainWindowTest, MediaLibrariesAreLoadedAtCreation) {
+  FFLoader().UnloadLibs(kPlayerLibs);
+  ASSERT_FALSE(FFLoader().LibsLoaded(kPlayerLibs));
+  Show();
+  EXPECT_TRUE(FFLoader().LibsLoaded(kPlayerLibs));
+  EXPECT_TRUE(Find<QPlainTextEdit>("mmoLog")->toPlainText().isEmpty());
+}
+
+// The output folder field has the profile picker's background.
+TEST_F(MainWindowTest, OutputFolderFieldHasThePickersBackground) {
+  Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  auto* field = Find<QLineEdit>("edDirectory");
+  field->clear();
+  const QImage image = field->grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(image.width() / 2, image.height() / 2)), QColor(246, 247, 248));
 }
 
 TEST_F(MainWindowTest, PagesAndFoldersThatCannotBeOpenedAreTold) {

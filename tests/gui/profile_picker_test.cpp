@@ -107,6 +107,22 @@ TEST_F(PickerTest, MainWindowChoiceIsStoredAtOnce) {
   EXPECT_FALSE(list_->isVisible());
 }
 
+// A double click through the window system brings two presses and the
+// double-click event: a heading toggles once, wherever the click lands.
+TEST_F(PickerTest, DoubleClickTogglesAHeadingOnce) {
+  Make(ProfilePicker::Choice::StoreAtOnce, ProfilePicker::Opening::Above);
+  QTest::mouseClick(arrow_, Qt::LeftButton);
+  ASSERT_TRUE(list_->isVisible());
+  ASSERT_EQ(list_->count(), 3);
+  for (const auto& [x, count] : {std::pair{5, 13}, {100, 3}, {5, 13}}) {
+    const QRect rect = list_->visualItemRect(list_->item(1));
+    const QPoint at = list_->viewport()->mapTo(window_.get(), QPoint(rect.left() + x, rect.center().y()));
+    QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(list_->count(), count) << "double click at x " << x;
+    EXPECT_TRUE(list_->isVisible());
+  }
+}
+
 TEST_F(PickerTest, ListIsCappedAndHidesOnAPressElsewhere) {
   Make(ProfilePicker::Choice::StoreAtOnce, ProfilePicker::Opening::Above, {0, 1, 2});
   ASSERT_EQ(list_->count(), 23);

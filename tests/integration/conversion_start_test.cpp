@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/settings_store.h"
 #include "dvd/dvd_plug_in.h"
+#include "engine/main_thread_queue.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
 #include "support/scripted_messages.h"
@@ -75,6 +81,33 @@ TEST(ConversionStart, TickedRowsBecomeTasksInListOrder) {
   // The zoom mode comes from the profile, for ticked rows only.
   EXPECT_EQ(list.records[0].Zoom, "");
   EXPECT_EQ(list.records[1].Zoom, ReadString(config.ini.settings, FormatSection(kDefaultFormatCode), "paraZoom", "?"));
+}
+
+// The work priority of the preferences reaches the conversion's worker (its
+// nice value, read on the worker: progress is delivered there).
+TEST(ConversionStart, WorkPriorityOfThePreferencesReachesTheWorker) {
+  for (const auto& [item, offset] : {std::pair{0, 19}, {3, 10}}) {
+    SCOPED_TRACE(item);
+    Config config("conversion_start_priority_" + std::to_string(item));
+    WriteInteger(config.ini.settings, kSettingsSection, "priority", item);
+    const std::string drive = test::DiscFolder("twelve_titles");
+    TitleList list(drive, {0});
+    TFFEncoder encoder;
+    test::ScriptedMessages boxes;
+    ASSERT_TRUE(StartConversion(list.rows, drive, config.ini, encoder, boxes).Ready);
+    encoder.SetPreview(false);
+    encoder.SetTriggerEventInMainThread(false);
+    std::atomic<int> workerNice{-100};
+    std::atomic<bool> ended{false};
+    encoder.SetOnProgress([&](TFFEncoder*, PProgressInfo) { workerNice = getpriority(PRIO_PROCESS, gettid()); });
+    encoder.SetOnTerminate([&](TFFEncoder*, const TTerminateInfo& info) {
+      if (info.TaskIndex < 0) ended = true;
+    });
+    const int mainNice = getpriority(PRIO_PROCESS, gettid());
+    encoder.StartTask(1);
+    MainThreadQueue::Instance().WaitDraining([&] { return ended.load(); });
+    EXPECT_EQ(workerNice, std::min(19, mainNice + offset));
+  }
 }
 
 TEST(ConversionStart, UnreadableTitleIsLeftOutWithOneWarning) {

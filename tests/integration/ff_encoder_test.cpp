@@ -2,7 +2,11 @@
 // inline and on worker threads, stop, pause, failing tasks, previews and
 // extra streams. The test thread is the main thread; it waits the way a GUI
 // does, running the workers' main-thread calls meanwhile.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -364,6 +368,45 @@ TEST_P(StopTest, StopDuringTheFirstOfThreeEndsEveryTaskThenTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WaitOrNot, StopTest, testing::Bool());
+
+TEST_F(FFEncoderTest, StopOnAListNeverStartedEndsEveryTaskThenTheRun) {
+  AddTitleTo("twelve_titles", 0, "never0.mp4");
+  AddTitleTo("twelve_titles", 1, "never1.mp4");
+  encoder_.Stop(true);
+  EXPECT_EQ(ends_.Indexes(), (std::vector<int>{0, 1, -1}));
+  for (const TTerminateInfo& end : ends_.List()) EXPECT_EQ(end.Finished, end.TaskIndex == -1) << end.TaskIndex;
+  EXPECT_FALSE(fs::exists(Out("never0.mp4")));
+  // Those tasks can never run: the list waits for ClearTasks like after a run.
+  EXPECT_THROW(encoder_.StartTask(1), std::runtime_error);
+  encoder_.ClearTasks();
+  encoder_.Stop(true);  // an empty idle list has nothing to report
+  EXPECT_EQ(ends_.List().size(), 3u);
+  AddTitleTo("twelve_titles", 0, "t0.mp4");
+  encoder_.StartTask(0);
+  EXPECT_EQ(ends_.List().size(), 5u);
+  ExpectTitle("t0.mp4", 1, 2);
+}
+
+class ThreadPriorityTest : public FFEncoderTest, public testing::WithParamInterface<TThreadPriority> {};
+
+// The worker's nice value, read on the worker itself (progress delivered there).
+TEST_P(ThreadPriorityTest, WorkersRunAtTheChosenPriority) {
+  const TThreadPriority priority = GetParam();
+  std::atomic<int> workerNice{-100};
+  encoder_.SetTriggerEventInMainThread(false);
+  encoder_.SetOnProgress([&](TFFEncoder*, PProgressInfo) { workerNice = getpriority(PRIO_PROCESS, gettid()); });
+  encoder_.SetThreadPriority(priority);
+  AddTitleTo("twelve_titles", 0, "t0.mp4");
+  const int mainNice = getpriority(PRIO_PROCESS, gettid());
+  encoder_.StartTask(1);
+  ASSERT_TRUE(AwaitRunEnd());
+  EXPECT_EQ(workerNice, std::min(19, mainNice + NiceOffset(priority)));
+  EXPECT_EQ(getpriority(PRIO_PROCESS, gettid()), mainNice);  // the caller keeps its own
+}
+
+INSTANTIATE_TEST_SUITE_P(Preferences, ThreadPriorityTest,
+                         testing::Values(TThreadPriority::tpIdle, TThreadPriority::tpLowest, TThreadPriority::tpLower,
+                                         TThreadPriority::tpNormal));
 
 TEST_F(FFEncoderTest, DestroyingTheEncoderDuringARunStopsAndReportsEverything) {
   {

@@ -21,7 +21,6 @@ constexpr int kRowHeight = 20;
 constexpr int kToggleWidth = 20;  // a press this close to a heading's left edge toggles it
 constexpr int kMaxHeightAbove = 422;
 constexpr int kMaxHeightBelow = 247;
-const QColor kBackground(246, 247, 248);
 const QColor kProfileText(0, 0, 128);
 
 QPixmap ExpandGlyph(bool expanded) {
@@ -57,7 +56,7 @@ class ProfilePicker::RowDelegate : public QStyledItemDelegate {
       p->setPen(kListSelectedFrame);
       p->drawRect(r.adjusted(1, 1, -2, -2));
     } else {
-      p->fillRect(r, kBackground);
+      p->fillRect(r, kFieldBackground);
     }
     r.adjust(3, 0, -3, 0);
     const QString text = QString::fromStdString(row.text);
@@ -119,7 +118,7 @@ ProfilePicker::ProfilePicker(std::string settingsIni, Choice choice, Opening ope
   list_->hide();
 
   QPalette colours = field_->palette();
-  colours.setColor(QPalette::Base, kBackground);
+  colours.setColor(QPalette::Base, kFieldBackground);
   field_->setPalette(colours);
   list_->setPalette(colours);
 
@@ -204,15 +203,22 @@ void ProfilePicker::HideList() {
   list_->hide();
 }
 
-void ProfilePicker::PressRow(int row, int x) {
+void ProfilePicker::PressRow(int row, int x, quint64 timestampMs) {
   if (row < 0 || row >= rows_.Count()) return;
   const TItemInfo info = rows_.Rows()[row].info;
-  if (info.IsGroup && x < kToggleWidth) {
-    rows_.Toggle(row);
-    FillList();
-    list_->setCurrentRow(row);
-  }
+  if (info.IsGroup && x < kToggleWidth) ToggleHeading(row, timestampMs);
   if (info.IsProfile) Choose(row);
+}
+
+void ProfilePicker::ToggleHeading(int row, quint64 timestampMs) {
+  const bool sameDoubleClick = row == lastToggledRow_ &&
+                               timestampMs - lastToggleMs_ <= static_cast<quint64>(QApplication::doubleClickInterval());
+  lastToggledRow_ = row;
+  lastToggleMs_ = timestampMs;
+  if (sameDoubleClick) return;
+  rows_.Toggle(row);
+  FillList();
+  list_->setCurrentRow(row);
 }
 
 void ProfilePicker::Choose(int row) {
@@ -247,12 +253,13 @@ bool ProfilePicker::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = mouse->position().toPoint();
       const int row = list_->indexAt(at).row();
       if (type == QEvent::MouseButtonPress)
-        PressRow(row, at.x() - list_->visualRect(list_->model()->index(row, 0)).left());
+        PressRow(row, at.x() - list_->visualRect(list_->model()->index(row, 0)).left(), mouse->timestamp());
       else if (row >= 0 && rows_.Rows()[row].info.IsGroup)
-        PressRow(row, 0);
+        ToggleHeading(row, mouse->timestamp());
       return true;
     }
     return false;

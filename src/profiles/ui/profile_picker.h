@@ -55,7 +55,10 @@ class ProfilePicker : public QWidget {
   // Without resizing, the list keeps the size of its last opening.
   void ShowList(bool resize);
   void HideList();
-  void PressRow(int row, int x);
+  void PressRow(int row, int x, quint64 timestampMs);
+  // A heading toggles once per click and once per double click, however many
+  // presses the platform sends with the double-click event.
+  void ToggleHeading(int row, quint64 timestampMs);
   void Choose(int row);
   void SelectRowOfName(const QString& name);
 
@@ -63,6 +66,8 @@ class ProfilePicker : public QWidget {
   Choice choice_;
   Opening opening_;
   PickerRows rows_;
+  int lastToggledRow_ = -1;
+  quint64 lastToggleMs_ = 0;
   QString selectedName_;
   int selectedCode_ = 0;
   QLineEdit* field_;
