@@ -256,7 +256,8 @@ void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
   }
   if (!KnownTask(info.TaskIndex)) return;
   const int row = started_->TaskRows[info.TaskIndex];
-  endedTasks_.emplace(info.TaskIndex, CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
+  endedTasks_.emplace(info.TaskIndex,
+                      CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
                                       started_->AskedDurationsUs[info.TaskIndex], info));
   const bool followed = info.TaskIndex == FollowedTask();
   runningTasks_.erase(info.TaskIndex);
