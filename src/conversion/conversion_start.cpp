@@ -71,13 +71,18 @@ std::string SecondsText(std::int64_t us) { return std::to_string(us / 1000000); 
 void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive, const ProfileIniFiles& ini,
                   TFFEncoder& encoder, MessageBoxes& boxes, StartedConversion& started) {
   TlvFilesRecord& rec = *row.Record;
+  const auto noteLeftOut = [&](const std::string& reason) {
+    started.LeftOutRows.push_back(rowIndex);
+    started.LeftOut.push_back({row.Caption, {}, -1, -1, 0, TaskOutcome::Verdict::Failed, reason});
+  };
   const auto leaveOut = [&](const std::string& reason) {
     boxes.Show(kWarning, TaskFailureText(row.Caption, reason), MessageIcon::Warning);
+    noteLeftOut(reason);
   };
   TDVDTitleInfo title;
   if (!DVDPlugIn::GetTitleInfo(rec.TitleIndex, title)) {
     boxes.Show(kWarning, "Title #" + std::to_string(rec.TitleIndex + 1) + " is invalid", MessageIcon::Warning);
-    return;
+    return noteLeftOut("the title is invalid");
   }
   const int code = CurrentFormatCode(ini);
   const std::string section = FormatSection(code);

@@ -14,6 +14,7 @@
 
 #include "app/message_boxes.h"
 #include "app/title_job.h"
+#include "conversion/task_outcome.h"
 #include "engine/ff_encoder.h"
 #include "profiles/output_options.h"
 
@@ -36,6 +37,10 @@ struct StartedConversion {
   std::vector<int> TaskRows;
   std::vector<std::string> OutputFiles;
   std::vector<std::int64_t> AskedDurationsUs;
+  // Ticked rows that did not become tasks, each with a Failed outcome that
+  // holds the reason the user was told.
+  std::vector<int> LeftOutRows;
+  std::vector<TaskOutcome> LeftOut;
   // How many of the tasks run side by side ("Titles converted at once").
   int TitlesAtOnce = 1;
 };

@@ -14,38 +14,43 @@ namespace {
 // the encoders' frame sizes and the rounding of the disc's playback times.
 std::int64_t ToleranceUs(std::int64_t askedUs) { return std::max<std::int64_t>(1000000, askedUs / 20); }
 
-std::string Seconds(std::int64_t us) {
+// The picture's length where there is one: a chapter track lasts as long
+// as the chapters asked for, whatever came out. -1 when neither tells.
+std::int64_t PlayingTimeUs(TAVProbe& probe) {
+  TVideoStreamInfo video;
+  if (probe.VideoStreamCount() > 0) probe.GetVideoStreamInfo(-1, video);
+  TFileStreamInfo info;
+  probe.GetFileStreamInfo(info);
+  return video.DurationUs >= 0 ? video.DurationUs : info.Duration;
+}
+
+}  // namespace
+
+std::string OutcomeSeconds(std::int64_t us) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", us / 1e6);
   return text;
 }
 
-}  // namespace
-
 TaskOutcome CheckTaskOutput(const std::string& title, const std::string& file, std::int64_t askedUs,
                             const TTerminateInfo& end) {
-  TaskOutcome outcome{title, file, askedUs, -1, end.BadSectors};
+  TaskOutcome outcome{title, file, askedUs, -1, end.BadSectors, TaskOutcome::Verdict::Complete, {}};
   if (end.Exception) {
     outcome.Result = TaskOutcome::Verdict::Failed;
     outcome.Error = end.ExceptionMsg;
     return outcome;
   }
+  TAVProbe probe;
+  const bool readable = probe.Open(file);
+  if (readable) outcome.GotUs = PlayingTimeUs(probe);
   if (!end.Finished) {
     outcome.Result = TaskOutcome::Verdict::Stopped;
     return outcome;
   }
-  TAVProbe probe;
-  if (!probe.Open(file)) {
+  if (!readable) {
     outcome.Result = TaskOutcome::Verdict::Damaged;
     return outcome;
   }
-  // The picture's length where there is one: a chapter track lasts as long
-  // as the chapters asked for, whatever came out.
-  TVideoStreamInfo video;
-  if (probe.VideoStreamCount() > 0) probe.GetVideoStreamInfo(-1, video);
-  TFileStreamInfo info;
-  probe.GetFileStreamInfo(info);
-  outcome.GotUs = video.DurationUs >= 0 ? video.DurationUs : info.Duration;  // -1 when neither tells
   if (outcome.BadSectors > 0)
     outcome.Result = TaskOutcome::Verdict::Damaged;
   else if (outcome.GotUs >= 0 && askedUs > 0 && outcome.GotUs < askedUs - ToleranceUs(askedUs))
@@ -65,16 +70,21 @@ std::string OutcomeText(const TaskOutcome& outcome) {
     case Verdict::Damaged:
       break;
   }
+  return outcome.Title + (outcome.Result == Verdict::Short ? " is incomplete: " : " is damaged: ") +
+         DamageFacts(outcome) + " (" + outcome.File + ").";
+}
+
+std::string DamageFacts(const TaskOutcome& outcome) {
   std::vector<std::string> facts;
   if (outcome.GotUs >= 0)
-    facts.push_back(Seconds(outcome.GotUs) + (outcome.AskedUs > 0 ? " of " + Seconds(outcome.AskedUs) : "") +
-                    " came out");
+    facts.push_back(OutcomeSeconds(outcome.GotUs) +
+                    (outcome.AskedUs > 0 ? " of " + OutcomeSeconds(outcome.AskedUs) : "") + " came out");
   if (outcome.BadSectors > 0)
     facts.push_back(std::to_string(outcome.BadSectors) + " sectors of the disc could not be read");
   if (facts.empty()) facts.push_back("the file cannot be read");
-  std::string text = outcome.Title + (outcome.Result == Verdict::Short ? " is incomplete: " : " is damaged: ");
+  std::string text;
   for (size_t i = 0; i < facts.size(); ++i) text += (i > 0 ? ", " : "") + facts[i];
-  return text + " (" + outcome.File + ").";
+  return text;
 }
 
 std::int64_t AskedDurationUs(std::int64_t spanUs, std::int64_t trimStartUs, std::int64_t trimLengthUs) {

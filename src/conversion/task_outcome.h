@@ -22,7 +22,7 @@ struct TaskOutcome {
   std::string Title;          // the title row's caption
   std::string File;           // the output file
   std::int64_t AskedUs = -1;  // what the chapters and trim ask for; -1 when unknown
-  std::int64_t GotUs = -1;    // what the file holds; -1 when unknown or unreadable
+  std::int64_t GotUs = -1;    // what the file holds (a stopped task's too); -1 when unknown or unreadable
   std::int64_t BadSectors = 0;
   Verdict Result = Verdict::Complete;
   std::string Error;  // Failed: the engine's text
@@ -35,6 +35,13 @@ TaskOutcome CheckTaskOutput(const std::string& title, const std::string& file, s
 
 // The sentence for the user: empty for a complete or stopped task.
 std::string OutcomeText(const TaskOutcome& outcome);
+
+// What came out of a short or damaged task: "4.9 s of 10.0 s came out, 40
+// sectors of the disc could not be read", or that the file cannot be read.
+std::string DamageFacts(const TaskOutcome& outcome);
+
+// A length for the user: "30.0 s".
+std::string OutcomeSeconds(std::int64_t us);
 
 // How much of a title's chosen chapters (`spanUs` long) a trim asks for: from
 // `trimStartUs` (< 0: the start) for `trimLengthUs` (<= 0: to the end); 0 when

@@ -39,6 +39,7 @@
 #include "window/title_list_host.h"
 #include "conversion/conversion_start.h"
 #include "conversion/ui/progress_window.h"
+#include "conversion/ui/run_report_window.h"
 #include "controls/picture_button.h"
 #include "controls/popup_menu.h"
 #include "dvd/drive_scan.h"
@@ -357,6 +358,7 @@ void TfrmMain::btnStartClick() {
   });
   if (!frmProgress) frmProgress = new TfrmProgress(this);
   frmProgress->Run(*CCAVC, host, started, messages_);
+  ShowRunReport(RunOutcomes(started, frmProgress->Outcomes()), host, messages_, this);
 }
 
 void TfrmMain::CCAVCCustomHook(PHookInfo AHookInfo) { taskEffects_.Apply(*AHookInfo); }

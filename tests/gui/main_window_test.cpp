@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "app/global_object.h"
@@ -112,6 +114,22 @@ class MainWindowTest : public ::testing::Test {
   QString From() { return Find<QLineEdit>("edtFrom")->text(); }
   QString To() { return Find<QLineEdit>("edtTo")->text(); }
   void Press(const char* button) { Find<QAbstractButton>(button)->click(); }
+  // Starts a run with `start`; the run-end report that follows the run is
+  // closed with Enter. Answers the report's summary line.
+  QString StartAndCloseTheReport(const std::function<void()>& start) {
+    QString summary;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* report = QApplication::activeModalWidget();
+      if (report == nullptr || report->objectName() != "frmRunReport") return;
+      summary = report->findChild<QLabel*>("lblSummary")->text();
+      QTest::keyClick(report, Qt::Key_Return);
+    });
+    poll.start();
+    start();
+    return summary;
+  }
   QAction* DriveItem(const std::string& drive) {
     for (QAction* item : Find<QMenu>("mniAddDVDDriver")->actions())
       if (item->text().startsWith(QString::fromStdString(drive + ":"))) return item;
@@ -254,7 +272,7 @@ TEST_F(MainWindowTest, StartConvertsTheTickedTitles) {
   List()->Row(1)->setCheckState(colSource, Qt::Checked);
   List()->Row(2)->setCheckState(colSource, Qt::Checked);
   List()->Row(2)->Record.Brightness = 384;
-  Press("btnStartBelow");
+  EXPECT_EQ(StartAndCloseTheReport([this] { Press("btnStartBelow"); }), "2 titles: 2 converted.");
   EXPECT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(List()->Row(0)->text(colProgress), "");
   EXPECT_EQ(List()->Row(1)->text(colProgress), "100%");
@@ -272,9 +290,22 @@ TEST_F(MainWindowTest, StartConvertsTheTickedTitles) {
 
   // The task list was cleared at the run end: the menu item starts again.
   messages_.shown.clear();
-  Find<QAction>("mniStart")->trigger();
+  EXPECT_EQ(StartAndCloseTheReport([this] { Find<QAction>("mniStart")->trigger(); }), "2 titles: 2 converted.");
   EXPECT_TRUE(fs::exists(out + "DVD Title 3_(new_1).mp4"));
   EXPECT_TRUE(messages_.shown.empty());
+}
+
+// A title left out at the start (told then) is in the run's report too, in its row's place.
+TEST_F(MainWindowTest, ReportCountsTheTitlesLeftOutAtTheStart) {
+  Show();
+  window_->OpenDrive(test::DiscFolder("three_titles"));
+  ASSERT_EQ(List()->RowCount(), 3);
+  List()->Row(0)->Record.TrimStart = 999'000'000;
+  List()->Row(1)->Record.TrimLength = 1'000'000;
+  List()->Row(2)->setCheckState(colSource, Qt::Unchecked);
+  EXPECT_EQ(StartAndCloseTheReport([this] { Press("btnStart"); }), "2 titles: 1 converted, 1 failed.");
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].text.rfind("DVD Title 1 could not be converted: the trim starts at second 999", 0), 0u);
 }
 
 TEST_F(MainWindowTest, StreamListsFollowTheSelectedRow) {
@@ -539,7 +570,7 @@ TEST_F(MainWindowTest, OutputFolderFieldFollowsTheFallbackOfARun) {
   WriteString(GlobalObject->SettingsIniName(), "settings", "OutPutDir", blocked);
   window_->findChild<TOutputFolderRow*>()->ShowFolder(blocked);
   window_->OpenDrive(test::DiscImage("no_audio"));
-  Press("btnStart");
+  EXPECT_EQ(StartAndCloseTheReport([this] { Press("btnStart"); }), "1 title: 1 converted.");
 
   const std::string fallback = root_ + "/home/tarnwell";
   ASSERT_FALSE(messages_.shown.empty());

@@ -1,6 +1,6 @@
 // The progress window driving real runs of test disc titles offscreen: what
 // it shows while tasks run, the after-conversion actions, Cancel and Pause,
-// and the errors of failed tasks told after the run.
+// and the run-end report of what became of each title.
 #include "conversion/ui/progress_window.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +35,7 @@ extern "C" {
 #include "conversion/conversion_start.h"
 #include "conversion/ui/power_off.h"
 #include "conversion/ui/picture_box.h"
+#include "conversion/ui/run_report_window.h"
 #include "dvd/dvd_plug_in.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
@@ -137,6 +140,40 @@ class ProgressRunTest : public ::testing::Test {
     return control;
   }
   QString Label(const char* name) { return Control<QLabel>(name)->text(); }
+
+  // Shows the report of the last run; once it is up, `look` sees its rows
+  // (title, result, details) and `act` ends it. Answers how it ended (-1:
+  // `act` left it open, then it is rejected).
+  int Report(const std::function<void(QDialog&, const std::vector<QStringList>&)>& look,
+             const std::function<void(QDialog&)>& act) {
+    int result = -1;
+    QTimer::singleShot(0, [&] {
+      auto* report = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(report, nullptr);
+      QObject::connect(report, &QDialog::finished, [&result](int how) { result = how; });
+      std::vector<QStringList> rows;
+      auto* list = report->findChild<QTreeWidget*>("lvReport");
+      for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        rows.push_back({item->text(0), item->text(1), item->text(2)});
+      }
+      look(*report, rows);
+      act(*report);
+      if (report->isVisible()) {
+        QObject::disconnect(report, &QDialog::finished, nullptr, nullptr);
+        report->reject();
+      }
+    });
+    ShowRunReport(window_.Outcomes(), host_, boxes_, nullptr);
+    return result;
+  }
+  // The rows of the last run's report, closed with Enter.
+  std::vector<QStringList> ReportRows() {
+    std::vector<QStringList> shown;
+    Report([&](QDialog&, const std::vector<QStringList>& rows) { shown = rows; },
+           [](QDialog& report) { QTest::keyClick(&report, Qt::Key_Return); });
+    return shown;
+  }
   QColor CentreOfPreview() {
     const QImage& canvas = Control<TPictureBox>("imgPreview")->Canvas();
     return canvas.pixelColor(canvas.width() / 2, canvas.height() / 2);
@@ -283,24 +320,26 @@ TEST_F(ProgressRunTest, SnapshotSavesThePreviewPictureAndTheBox) {
   EXPECT_EQ(PictureSize(snaps + "/Snapshot_small.jpg"), box);
 }
 
-TEST_F(ProgressRunTest, FailedTasksAreToldAfterTheRun) {
+TEST_F(ProgressRunTest, FailedTasksAreReportedWithTheReason) {
   // An odd frame size: the task fails when its filters and encoders are set up.
   WriteString(ini_.settings, FormatSection(kDefaultFormatCode), "paraVideoSize", "321x241");
   const StartedConversion started = Start({1, 2}, 1'000'000);
   Run(started, [] {});
-  ASSERT_EQ(boxes_.shown.size(), 2u);
-  const std::string told[] = {"DVD Title 2 could not be converted: ", "DVD Title 3 could not be converted: "};
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(boxes_.shown[i].caption, "Warning");
-    EXPECT_EQ(boxes_.shown[i].text.rfind(told[i], 0), 0u) << boxes_.shown[i].text;
-    EXPECT_GT(boxes_.shown[i].text.size(), told[i].size());  // the engine's reason follows
-  }
+  EXPECT_TRUE(boxes_.shown.empty());  // the report tells it
   EXPECT_TRUE(host_.cellsAtOpen.empty());
+  const std::vector<QStringList> rows = ReportRows();
+  ASSERT_EQ(rows.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(rows[i][0], QString("DVD Title %1").arg(i + 2));
+    EXPECT_EQ(rows[i][1], "Failed");
+    EXPECT_EQ(rows[i][2].toStdString(), window_.Outcomes()[i].Error);
+    EXPECT_FALSE(rows[i][2].isEmpty());
+  }
 }
 
-// A title whose image ends half-way: the end report names what came out
-// and the sectors that could not be read, not a success.
-TEST_F(ProgressRunTest, DamagedTitleIsToldAfterTheRunWithWhatCameOut) {
+// A title whose image ends half-way: the report names what came out and the
+// sectors that could not be read, not a success.
+TEST_F(ProgressRunTest, DamagedTitleIsReportedWithWhatCameOut) {
   UseDisc(test::DiscImage("truncated"));
   const StartedConversion started = Start({0}, 0);
   Run(started, [] {});
@@ -310,10 +349,103 @@ TEST_F(ProgressRunTest, DamagedTitleIsToldAfterTheRunWithWhatCameOut) {
   EXPECT_NEAR(outcome.AskedUs, 10e6, 0.1e6);
   EXPECT_LT(outcome.GotUs, 8'000'000);
   EXPECT_GT(outcome.BadSectors, 0);
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text.rfind("DVD Title 1 is damaged: ", 0), 0u) << boxes_.shown[0].text;
-  EXPECT_NE(boxes_.shown[0].text.find(" of 10.0 s came out, "), std::string::npos) << boxes_.shown[0].text;
+  EXPECT_TRUE(boxes_.shown.empty());
+  const std::vector<QStringList> rows = ReportRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][1], "Converted with damage");
+  const std::string details = rows[0][2].toStdString();
+  EXPECT_EQ(details.rfind("DVD Title 1_(new).mp4: ", 0), 0u) << details;
+  EXPECT_NE(details.find(" of 10.0 s came out, " + std::to_string(outcome.BadSectors) + " sectors of the disc could not be read"),
+            std::string::npos)
+      << details;
+  EXPECT_TRUE(fs::exists(outcome.File));  // what came out is kept
 }
+
+// Cancel during the second of three titles: the report lists the first as
+// converted, the second as cancelled with its file kept under a name that
+// says so (or removed, as the check box says; the choice is stored), the
+// third as cancelled before it began. Enter and Escape both close it.
+struct CancelledCase {
+  const char* name;
+  bool remove;  // the check box ticked in the report
+  Qt::Key key;
+};
+
+void PrintTo(const CancelledCase& c, std::ostream* out) { *out << c.name; }
+
+class CancelledReportTest : public ProgressRunTest, public ::testing::WithParamInterface<CancelledCase> {};
+
+TEST_P(CancelledReportTest, KeepsOrRemovesTheCancelledFile) {
+  const CancelledCase& c = GetParam();
+  host_.settingsIni = ini_.settings;
+  const StartedConversion started = Start({1, 0, 2}, 0);
+  bool cancelled = false;
+  Run(started, [&] {
+    // Once two seconds of the second title are out.
+    if (!cancelled && Label("lblProgress") == "[2/3]" && Label("lblTime").split(' ')[0].toInt() >= 2) {
+      cancelled = true;
+      Control<QPushButton>("btnCancel")->click();
+    }
+  });
+  ASSERT_TRUE(cancelled);
+  const std::string& stopped = started.OutputFiles[1];
+  const std::string kept = stopped.substr(0, stopped.size() - 4) + "_cancelled.mp4";
+  ASSERT_EQ(stopped.substr(stopped.size() - 4), ".mp4");
+
+  std::vector<QStringList> shown;
+  QString cancelledWhenTicked;
+  const int result = Report(
+      [&](QDialog& report, const std::vector<QStringList>& rows) {
+        shown = rows;
+        // The file is kept under its new name while the report is open.
+        EXPECT_FALSE(fs::exists(stopped));
+        EXPECT_TRUE(fs::exists(kept));
+        EXPECT_EQ(report.findChild<QLabel*>("lblSummary")->text(), "3 titles: 1 converted, 2 cancelled.");
+        auto* box = report.findChild<QCheckBox*>("ckRemoveCancelled");
+        EXPECT_TRUE(box->isEnabled());
+        EXPECT_FALSE(box->isChecked());
+        if (c.remove) box->click();
+        cancelledWhenTicked = report.findChild<QTreeWidget*>("lvReport")->topLevelItem(1)->text(2);
+        report.findChild<QPushButton*>("btnOpenFolder")->click();
+      },
+      [&](QDialog& report) {
+        // From wherever the focus is: here "Open folder", the button just used.
+        report.findChild<QPushButton*>("btnOpenFolder")->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &report, c.key);
+      });
+  EXPECT_NE(result, -1);
+  EXPECT_EQ(host_.cellsAtOpen.size(), 1u);  // "Open folder" only, not the Enter key
+
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], (QStringList{"DVD Title 2", "Converted", shown[0][2]}));
+  EXPECT_TRUE(shown[0][2].startsWith("DVD Title 2_(new).mp4, 8.0 s, ")) << shown[0][2].toStdString();
+  EXPECT_EQ(shown[1][0], "DVD Title 1");
+  EXPECT_EQ(shown[1][1], "Cancelled");
+  EXPECT_TRUE(shown[1][2].endsWith(" s kept as DVD Title 1_(new)_cancelled.mp4")) << shown[1][2].toStdString();
+  EXPECT_EQ(shown[2], (QStringList{"DVD Title 3", "Cancelled", "nothing was kept"}));
+  if (c.remove) {
+    EXPECT_EQ(cancelledWhenTicked, "DVD Title 1_(new)_cancelled.mp4 is removed when this report closes");
+  }
+
+  EXPECT_EQ(ReadBool(ini_.settings, kSettingsSection, kRemoveCancelledKey, false), c.remove);
+  EXPECT_FALSE(fs::exists(stopped));
+  EXPECT_FALSE(fs::exists(started.OutputFiles[2]));
+  EXPECT_EQ(fs::exists(kept), !c.remove);
+  if (!c.remove) {
+    // What was kept plays from the title's first picture to about where it stopped.
+    const test::DecodedMedia media = test::DecodeFile(kept, 60);
+    ASSERT_FALSE(media.frames.empty());
+    EXPECT_EQ(media.frames.front().mark, (test::FrameMark{1, 0}));
+    EXPECT_GE(media.frames.back().seconds, 1.5);
+    EXPECT_NEAR(window_.Outcomes()[1].GotUs / 1e6, media.frames.back().seconds, 0.5);
+  }
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, CancelledReportTest,
+                         ::testing::Values(CancelledCase{"KeptEnter", false, Qt::Key_Return},
+                                           CancelledCase{"RemovedEscape", true, Qt::Key_Escape}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What the stand-in logind saw from this run's lock on: an earlier run's
 // release may still come in after the record was cleared.

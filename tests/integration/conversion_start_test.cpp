@@ -123,6 +123,11 @@ TEST(ConversionStart, UnreadableTitleIsLeftOutWithOneWarning) {
   EXPECT_TRUE(started.Ready);
   EXPECT_EQ(started.TaskRows, (std::vector<int>{0, 2}));
   EXPECT_EQ(encoder.TasksCount(), 2);
+  EXPECT_EQ(started.LeftOutRows, (std::vector<int>{1}));
+  ASSERT_EQ(started.LeftOut.size(), 1u);
+  EXPECT_EQ(started.LeftOut[0].Title, list.rows[1].Caption);
+  EXPECT_EQ(started.LeftOut[0].Result, TaskOutcome::Verdict::Failed);
+  EXPECT_EQ(started.LeftOut[0].Error, "the title is invalid");
 }
 
 TEST(ConversionStart, NoTickedRowIsTold) {
@@ -140,9 +145,10 @@ TEST(ConversionStart, NoTickedRowIsTold) {
   EXPECT_EQ(encoder.TasksCount(), 0);
 }
 
-// A title that cannot be set up is left out with the reason, naming it; the
-// other titles still become tasks. A profile with an absurd number is
-// refused before any task, naming the value and the profile.
+// A title that cannot be set up is left out with the reason, naming it (and
+// kept for the run's report); the other titles still become tasks. A profile
+// with an absurd number is refused before any task, naming the value and the
+// profile.
 struct LeftOutCase {
   const char* name;
   bool wrongDrive;                  // no input can be opened
@@ -151,6 +157,7 @@ struct LeftOutCase {
   void (*editFirst)(TlvFilesRecord&);
   std::vector<int> taskRows;
   std::vector<std::vector<std::string>> warnings;  // the parts each warning holds
+  std::vector<int> leftOutRows;                     // titles left out one by one
 };
 
 void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.name; }
@@ -177,6 +184,12 @@ TEST_P(LeftOutTest, NamesTheTitleAndConvertsTheOthers) {
     for (const std::string& part : c.warnings[i])
       EXPECT_NE(boxes.shown[i].text.find(part), std::string::npos) << boxes.shown[i].text;
   }
+  EXPECT_EQ(started.LeftOutRows, c.leftOutRows);
+  for (size_t i = 0; i < started.LeftOut.size() && i < boxes.shown.size(); ++i) {
+    const TaskOutcome& outcome = started.LeftOut[i];
+    EXPECT_EQ(outcome.Result, TaskOutcome::Verdict::Failed);
+    EXPECT_EQ(TaskFailureText(outcome.Title, outcome.Error), boxes.shown[i].text);
+  }
 }
 
 void NoEdit(TlvFilesRecord&) {}
@@ -186,13 +199,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LeftOutCase{"inputMissing", true, nullptr, nullptr, NoEdit, {},
                     {{"DVD Title 1 could not be converted: ", "no_disc"},
-                     {"DVD Title 2 could not be converted: ", "no_disc"}}},
+                     {"DVD Title 2 could not be converted: ", "no_disc"}},
+                    {0, 1}},
         LeftOutCase{"unknownEncoder", false, "paraAudioEncoder", "libamr_nb", NoEdit, {},
                     {{"DVD Title 1 could not be converted: ", "Unknown encoder"},
-                     {"DVD Title 2 could not be converted: ", "Unknown encoder"}}},
+                     {"DVD Title 2 could not be converted: ", "Unknown encoder"}},
+                    {0, 1}},
         LeftOutCase{"chaptersNotOnTitle", false, nullptr, nullptr,
                     [](TlvFilesRecord& r) { r.ChapterFrom = r.ChapterTo = 9; }, {1},
-                    {{"DVD Title 1 could not be converted: "}}},
+                    {{"DVD Title 1 could not be converted: "}}, {0}},
         LeftOutCase{"trimPastTheEnd", false, nullptr, nullptr,
                     [](TlvFilesRecord& r) {
                       r.TrimStart = 999'000'000;
@@ -200,10 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {1},
                     {{"DVD Title 1 could not be converted: the trim starts at second 999, after the end of its 20 "
-                      "seconds"}}},
+                      "seconds"}},
+                    {0}},
         LeftOutCase{"absurdFrameRate", false, "paraFrameRate", "1000000", NoEdit, {},
-                    {{"The frame rate 1000000 of the profile \"", "\" is not between 1 and 120 frames per second"}}},
-        LeftOutCase{"tinyFrameRate", false, "paraFrameRate", "0.001", NoEdit, {}, {{"The frame rate 0.001 "}}}),
+                    {{"The frame rate 1000000 of the profile \"", "\" is not between 1 and 120 frames per second"}}, {}},
+        LeftOutCase{"tinyFrameRate", false, "paraFrameRate", "0.001", NoEdit, {}, {{"The frame rate 0.001 "}}, {}}),
     [](const auto& info) { return info.param.name; });
 
 // The option records of one title's task, with the default profile.

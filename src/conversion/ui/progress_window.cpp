@@ -124,8 +124,6 @@ void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, const StartedC
   SetBindings(false);
   // Tasks side by side end in any order; the report keeps the list's.
   for (auto& [task, outcome] : endedTasks_) outcomes_.push_back(std::move(outcome));
-  for (const TaskOutcome& outcome : outcomes_)
-    if (const std::string text = OutcomeText(outcome); !text.empty()) boxes.Show("Warning", text, MessageIcon::Warning);
   if (!shutDownRefusal_.empty()) boxes.Show("Warning", shutDownRefusal_, MessageIcon::Warning);
   encoder_ = nullptr;
   host_ = nullptr;

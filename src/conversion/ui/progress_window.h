@@ -36,10 +36,10 @@ class TfrmProgress : public QDialog {
 
   // Runs every task of `encoder` as `started` registered them (each task's
   // row of `host`'s title list, its file and length). Returns after the run
-  // end, with the encoder's list cleared and the window closed; then tells
-  // `boxes` of every task that failed, and of every file that came out short
-  // or damaged. The encoder's progress, preview and terminate events belong
-  // to the window for that time.
+  // end, with the encoder's list cleared and the window closed; what became
+  // of each task is then in Outcomes(), for the run-end report. The
+  // encoder's progress, preview and terminate events belong to the window
+  // for that time.
   void Run(TFFEncoder& encoder, ConversionHost& host, const StartedConversion& started, MessageBoxes& boxes);
 
   // What became of each task of the last run, in task order.
