@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/parallel_titles.h"
 #include "profiles/profile_catalogue.h"
 
 namespace kx::cli {
@@ -42,6 +43,9 @@ Options of convert:
   --trim START[+LENGTH]  seconds from the start of the chosen chapters, and
                          how many to convert (default: to the end)
   --out DIR              the output folder; default: the settings file's
+  --parallel N           convert N titles at once, 1 to the number of cores;
+                         default: the settings file's "Titles converted at
+                         once" (half the cores)
   --help                 this text
 
 Settings are those of the window: $KESTRIX_CONFIG_DIR, else
@@ -130,6 +134,11 @@ ConvertOptions ParseConvertOptions(std::span<const std::string> args) {
         options.trimLengthUs = Microseconds(trim.substr(plus + 1), "--trim");
         if (options.trimLengthUs == 0) throw UsageError("--trim wants a length above 0: " + trim);
       }
+    } else if (arg == "--parallel") {
+      options.parallel = Number(value(), "--parallel");
+      if (*options.parallel < 1 || *options.parallel > MaxParallelTitles())
+        throw UsageError("--parallel wants 1 to " + std::to_string(MaxParallelTitles()) +
+                         " titles at once (the number of cores): " + std::to_string(*options.parallel));
     } else if (arg == "--out") {
       options.outDir = value();
     } else if (arg.starts_with("-")) {

@@ -29,6 +29,7 @@ struct ConvertOptions {
   std::int64_t trimStartUs = 0;
   std::int64_t trimLengthUs = 0;  // 0: to the end
   std::string outDir;             // empty: the output folder of the settings
+  std::optional<int> parallel;    // titles converted at once; none: the settings'
 };
 
 // The arguments after "convert".

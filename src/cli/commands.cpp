@@ -11,6 +11,7 @@
 #include "app/disc_opening.h"
 #include "app/folder_settings.h"
 #include "app/global_object.h"
+#include "app/parallel_titles.h"
 #include "app/settings_store.h"
 #include "app/title_row_texts.h"
 #include "cli/console_messages.h"
@@ -153,6 +154,7 @@ int Convert(const ConvertOptions& options) {
   }
   if (!options.outDir.empty())
     WriteString(ini.settings, kSettingsSection, kOutPutDirKey, fs::absolute(options.outDir).string());
+  if (options.parallel) StoreParallelTitles(ini.settings, *options.parallel);
 
   ConsoleMessages messages;
   if (!LoadDvdPlugIn()) return 1;
@@ -189,11 +191,11 @@ int Convert(const ConvertOptions& options) {
   // thread, which checks the file and prints it while it waits below.
   encoder.SetOnTerminate([&](TFFEncoder*, const TTerminateInfo& info) {
     MainThreadQueue::Instance().Call([&] {
-      progress.EndTask();
       if (info.TaskIndex < 0) {
         runEnded = true;
         return;
       }
+      progress.EndTask(info.TaskIndex);
       const TaskOutcome& outcome = outcomes.emplace_back(CheckTaskOutput(
           captionOf(info.TaskIndex), started.OutputFiles[info.TaskIndex], started.AskedDurationsUs[info.TaskIndex], info));
       if (info.Finished) std::cout << outcome.File << std::endl;
@@ -207,7 +209,7 @@ int Convert(const ConvertOptions& options) {
     std::cerr << "Stopped.\n";
     return 1;
   }
-  encoder.StartTask(1);
+  encoder.StartTask(started.TitlesAtOnce);
   bool stopping = false;
   while (!runEnded) {
     MainThreadQueue::Instance().WaitDraining([&] { return runEnded || (StopSignalled() && !stopping); });

@@ -9,35 +9,41 @@ namespace kx::cli {
 
 void ProgressLine::Report(const std::string& caption, const TProgressInfo& info, int tasksCount) {
   const auto now = std::chrono::steady_clock::now();
-  if (info.TaskIndex != task_) {
-    EndTask();
-    task_ = info.TaskIndex;
-    shownTenth_ = -1;
-    taskStart_ = now;
-  }
+  const auto [entry, added] = running_.try_emplace(info.TaskIndex);
+  Task& task = entry->second;
+  if (added) task.start = now;
   const int percent = ProgressPercent(info.CurrentDuration, info.TotalDuration);
-  if (!terminal_ && percent / 10 == shownTenth_) return;
-  shownTenth_ = percent / 10;
+  if (!terminal_ && percent / 10 == task.shownTenth) return;
+  task.shownTenth = percent / 10;
 
-  std::string line = caption + " " + TaskNumberText(info.TaskIndex, tasksCount) + " " + PercentText(percent);
-  if (info.FPS >= 0) line += "  " + std::to_string(info.FPS) + " fps";
+  task.text = caption + " " + TaskNumberText(info.TaskIndex, tasksCount) + " " + PercentText(percent);
+  if (info.FPS >= 0) task.text += "  " + std::to_string(info.FPS) + " fps";
   if (info.CurrentDuration > 0 && info.TotalDuration > info.CurrentDuration) {
-    const double elapsed = std::chrono::duration<double>(now - taskStart_).count();
+    const double elapsed = std::chrono::duration<double>(now - task.start).count();
     const double left = elapsed * static_cast<double>(info.TotalDuration - info.CurrentDuration) /
                         static_cast<double>(info.CurrentDuration);
-    line += "  " + DurationText(left) + " left";
+    task.text += "  " + DurationText(left) + " left";
   }
-  if (terminal_) {
-    std::cerr << "\r\033[K" << line << std::flush;
-    lineOpen_ = true;
-  } else {
-    std::cerr << line << '\n';
-  }
+  if (terminal_) Redraw();
+  else std::cerr << task.text << '\n';
 }
 
-void ProgressLine::EndTask() {
-  if (lineOpen_) std::cerr << '\n';
-  lineOpen_ = false;
+void ProgressLine::Redraw() {
+  std::string line;
+  for (const auto& [index, task] : running_) line += (line.empty() ? "" : "  |  ") + task.text;
+  std::cerr << "\r\033[K" << line << std::flush;
+  lineOpen_ = true;
+}
+
+void ProgressLine::EndTask(int taskIndex) {
+  const auto ended = running_.find(taskIndex);
+  if (ended == running_.end()) return;
+  if (lineOpen_) {
+    std::cerr << "\r\033[K" << ended->second.text << '\n';
+    lineOpen_ = false;
+  }
+  running_.erase(ended);
+  if (terminal_ && !running_.empty()) Redraw();
 }
 
 }  // namespace kx::cli

@@ -1,8 +1,9 @@
 #pragma once
 // The progress of a conversion on standard error: on a terminal one line
-// rewritten in place (percent, frames per second, time left); otherwise a
-// plain line at every tenth of a task. Main thread.
+// rewritten in place with every running task (percent, frames per second,
+// time left); otherwise a plain line at every tenth of a task. Main thread.
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "engine/event_records.h"
@@ -14,15 +15,21 @@ class ProgressLine {
   explicit ProgressLine(bool terminal) : terminal_(terminal) {}
 
   void Report(const std::string& caption, const TProgressInfo& info, int tasksCount);
-  // Ends the line of the task in progress, if one is shown.
-  void EndTask();
+  // Task `taskIndex` has ended: on a terminal its last state stays on a
+  // line of its own, above the line of the tasks still running.
+  void EndTask(int taskIndex);
 
  private:
+  struct Task {
+    std::chrono::steady_clock::time_point start;
+    int shownTenth = -1;
+    std::string text;  // what the line shows of it
+  };
+  void Redraw();
+
   bool terminal_;
-  int task_ = -1;
-  int shownTenth_ = -1;
+  std::map<int, Task> running_;  // by task index
   bool lineOpen_ = false;
-  std::chrono::steady_clock::time_point taskStart_;
 };
 
 }  // namespace kx::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/parallel_titles.h"
 #include "app/settings_store.h"
 #include "app/snapshot_settings.h"
 #include "conversion/task_outcome.h"
@@ -157,6 +158,7 @@ StartedConversion StartConversion(std::span<const TitleRowRef> rows, const std::
   for (size_t r = 0; r < rows.size(); ++r)
     if (rows[r].Ticked) AddTitleTask(rows[r], static_cast<int>(r), drive, ini, encoder, boxes, started);
   started.Ready = !started.TaskRows.empty();
+  started.TitlesAtOnce = ReadParallelTitles(ini.settings);
   return started;
 }
 

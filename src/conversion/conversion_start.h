@@ -41,6 +41,8 @@ struct StartedConversion {
   // holds the reason the user was told.
   std::vector<int> LeftOutRows;
   std::vector<TaskOutcome> LeftOut;
+  // How many of the tasks run side by side ("Titles converted at once").
+  int TitlesAtOnce = 1;
 };
 
 // Clears the encoder's list and registers one task per ticked row, in list

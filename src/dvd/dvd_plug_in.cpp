@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "base/program_folder.h"
 
@@ -26,6 +27,11 @@ struct Module {
 };
 
 Module g_module;
+
+// Setting the plug-in's parameters and opening a reader with them is one
+// step, so a reader opened on a worker never takes another title's.
+std::mutex g_paramMutex;
+TDVDParam g_lastParam{0, 0, 99, 0, 0, 2, 0};
 
 template <typename Function>
 bool Bind(Function& target, const char* name) {
@@ -99,8 +105,24 @@ bool GetTitleInfo(int index, TDVDTitleInfo& info) {
 
 void SetDVDParam(const TDVDParam& param) {
   const Module& module = Loaded();
+  std::lock_guard lock(g_paramMutex);
+  g_lastParam = param;
+  module.setParam(&g_lastParam);
+}
+
+TDVDParam LastDVDParam() {
+  std::lock_guard lock(g_paramMutex);
+  return g_lastParam;
+}
+
+DVDReader* OpenReader(const std::string& drive, const TDVDParam& param) {
+  const Module& module = Loaded();
+  std::lock_guard lock(g_paramMutex);
   TDVDParam copy = param;
   module.setParam(&copy);
+  DVDReader* reader = module.readers.open(drive.c_str());
+  module.setParam(&g_lastParam);
+  return reader;
 }
 
 std::string StreamTypeName(int code) {

@@ -1,8 +1,8 @@
 #pragma once
 // The module DVDPlugIn: binds LibAV/libdvddec.so at run time and offers a thin
-// layer over its C interface. All calls are made on the main thread; once
-// loaded, the library stays loaded for the rest of the process, so the entry
-// points may then be used by readers on any thread.
+// layer over its C interface. All calls but OpenReader are made on the main
+// thread; once loaded, the library stays loaded for the rest of the process,
+// so the entry points may then be used by readers on any thread.
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +41,12 @@ bool GetTitleInfo(int index, TDVDTitleInfo& info);
 std::string Problem(int index);
 // Hands a copy of `param` to the plug-in for the next reader.
 void SetDVDParam(const TDVDParam& param);
+// What the last SetDVDParam handed over (the plug-in's defaults before one).
+TDVDParam LastDVDParam();
+// A reader of `param`'s title, chapters and streams; the parameters of
+// SetDVDParam stay what they were for the readers after it. Any thread: a
+// task opens its title when it starts. Null when the plug-in refuses.
+DVDReader* OpenReader(const std::string& drive, const TDVDParam& param);
 std::string StreamTypeName(int code);
 // A stream's Description: up to its zero byte or the whole 64-byte field.
 std::string DescriptionOf(const TDVDAudioInfo& audio);

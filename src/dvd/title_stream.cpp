@@ -5,8 +5,12 @@
 namespace kx {
 
 std::unique_ptr<TitleStream> TitleStream::Open(const std::string& drive) {
-  DVDReader* reader = DVDPlugIn::Readers().open(drive.c_str());
-  return reader ? std::unique_ptr<TitleStream>(new TitleStream(reader)) : nullptr;
+  return Open(drive, DVDPlugIn::LastDVDParam());
+}
+
+std::unique_ptr<TitleStream> TitleStream::Open(const std::string& drive, const TDVDParam& param) {
+  DVDReader* reader = DVDPlugIn::OpenReader(drive, param);
+  return reader ? std::unique_ptr<TitleStream>(new TitleStream(reader, param)) : nullptr;
 }
 
 // The plug-in is never unloaded after a successful load, so the bound calls

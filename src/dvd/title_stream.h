@@ -1,8 +1,7 @@
 #pragma once
-// One reader of the plug-in: the title, chapters and streams of the last
-// SetDVDParam as one seekable byte stream. Opened on the main thread right after
-// SetDVDParam; afterwards used by one thread at a time (an engine or player
-// worker). Reads block while the disc is read.
+// One reader of the plug-in: the title, chapters and streams of a TDVDParam
+// as one seekable byte stream. Used by one thread at a time (an engine or
+// player worker). Reads block while the disc is read.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -16,7 +15,10 @@ namespace kx {
 class TitleStream {
  public:
   // Null when the plug-in refuses (it logs why); NotLoadedError before a load.
+  // With the parameters of the last SetDVDParam (main thread, right after it),
+  // or with `param` (any thread).
   static std::unique_ptr<TitleStream> Open(const std::string& drive);
+  static std::unique_ptr<TitleStream> Open(const std::string& drive, const TDVDParam& param);
   ~TitleStream();
   TitleStream(const TitleStream&) = delete;
   TitleStream& operator=(const TitleStream&) = delete;
@@ -29,10 +31,13 @@ class TitleStream {
   std::array<uint32_t, 16> Palette() const;  // 0x00RRGGBB
   int64_t BadSectors() const;
   std::vector<TDVDChapterMark> Chapters() const;
+  // What it was opened with: opened again with it, it reads the same.
+  const TDVDParam& Param() const { return param_; }
 
  private:
-  explicit TitleStream(DVDReader* reader) : reader_(reader) {}
+  TitleStream(DVDReader* reader, const TDVDParam& param) : reader_(reader), param_(param) {}
   DVDReader* reader_;
+  TDVDParam param_;
 };
 
 }  // namespace kx

@@ -29,7 +29,7 @@ std::array<std::uint8_t, 256> ContrastCurve(int contrast) {
 
 }  // namespace
 
-TColorTables::TColorTables(int brightness, int contrast, int saturation) {
+TColorTables::TColorTables(int brightness, int contrast, int saturation) : levels_(kSums * 256) {
   brightness = std::clamp(brightness, 0, 512);
   contrast = std::clamp(contrast, -100, 100);
   saturation = std::clamp(saturation, 0, 512);
@@ -37,23 +37,30 @@ TColorTables::TColorTables(int brightness, int contrast, int saturation) {
   std::array<std::uint8_t, 256> brightnessAndContrast{};
   for (int j = 0; j < 256; ++j)
     brightnessAndContrast[j] = contrastCurve[Clamp((256 - brightness + brightness * j) / 256, 0, 255)];
-  for (int m = 0; m < 256; ++m) channel_[m] = static_cast<std::uint16_t>(((m + 1) * saturation) >> 8);
-  for (int n = 0; n < 766; ++n) grey_[n] = static_cast<std::int16_t>(n / 3 - channel_[n / 3] - kLowest);
-  for (int v = kLowest; v <= kHighest; ++v) curve_[v - kLowest] = brightnessAndContrast[Clamp(v, 0, 255)];
+  // Each channel moves from the pixel's plain grey average g by the
+  // saturation: g - Q[g] + Q[x], with Q[m] = (m + 1) * S >> 8.
+  std::array<int, 256> moved{};
+  for (int m = 0; m < 256; ++m) moved[m] = ((m + 1) * saturation) >> 8;
+  for (int sum = 0; sum < kSums; ++sum) {
+    const int grey = sum / 3;
+    std::uint8_t* row = levels_.data() + sum * 256;
+    for (int x = 0; x < 256; ++x) row[x] = brightnessAndContrast[Clamp(grey - moved[grey] + moved[x], 0, 255)];
+  }
 }
 
 void TColorTables::ComposeWith(const std::array<std::uint8_t, 256>& after) {
-  for (std::uint8_t& level : curve_) level = after[level];
+  for (std::uint8_t& level : levels_) level = after[level];
 }
 
 void TColorTables::Apply(TBitmap& picture) const {
   for (int y = 0; y < picture.Height; ++y) {
     std::uint8_t* p = picture.Row(y);
     for (std::uint8_t* const end = p + picture.Width * 3; p != end; p += 3) {
-      const int grey = grey_[p[0] + p[1] + p[2]];
-      p[0] = curve_[grey + channel_[p[0]]];
-      p[1] = curve_[grey + channel_[p[1]]];
-      p[2] = curve_[grey + channel_[p[2]]];
+      const std::uint8_t* row = levels_.data() + (p[0] + p[1] + p[2]) * 256;
+      const std::uint8_t b = row[p[0]], g = row[p[1]], r = row[p[2]];
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
     }
   }
 }

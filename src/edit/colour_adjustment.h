@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/bitmap.h"
 
@@ -26,14 +27,11 @@ class TColorTables {
   void Apply(TBitmap& picture) const;
 
  private:
-  // grey_[s] + channel_[x] spans kLowest … kHighest before the curve's
-  // clamp; the curve table is indexed from kLowest so the pixel loop needs
-  // no comparison.
-  static constexpr int kLowest = -257;
-  static constexpr int kHighest = 767;
-  std::array<std::uint16_t, 256> channel_{};          // (x + 1) * S >> 8
-  std::array<std::int16_t, 766> grey_{};              // g - channel_[g] - kLowest, g = s / 3
-  std::array<std::uint8_t, kHighest - kLowest + 1> curve_{};  // clamp, then brightness and contrast
+  // A channel's new level depends only on its own level and on the sum of
+  // its pixel's three channels: one table row per sum, one entry per level,
+  // so a pixel costs three reads from one row of 256 bytes.
+  static constexpr int kSums = 3 * 255 + 1;
+  std::vector<std::uint8_t> levels_;  // [sum * 256 + level]
 };
 
 // Exposure: lifts (positive) or lowers (negative) the levels between black

@@ -23,9 +23,6 @@ extern "C" {
 #include "engine/disc_target.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/ffmpeg_logger.h"
-#include "engine/input_opener.h"
-#include "engine/input_streams.h"
-#include "engine/main_thread_queue.h"
 #include "engine/option_values.h"
 #include "engine/preset_text.h"
 #include "engine/transcode_run.h"
@@ -125,30 +122,12 @@ TBitstreamFilter ParseBitstreamFilter(const std::string& value) {
   return filter;
 }
 
-constexpr int64_t kSeekMarginUs = 1000000;
-
-// Where an input's time line begins: its first picture when it has video.
-// A DVD title delivered from a later chapter carries up to half a second of
-// the previous chapter's sound before its first picture (the multiplexer
-// leads audio), which would otherwise start the output with sound alone.
-int64_t InputOrigin(const AVFormatContext& ctx) {
-  for (unsigned i = 0; i < ctx.nb_streams; ++i) {
-    const AVStream& stream = *ctx.streams[i];
-    if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && stream.start_time != AV_NOPTS_VALUE &&
-        !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
-      return av_rescale_q(stream.start_time, stream.time_base, AV_TIME_BASE_Q);
-  }
-  return ctx.start_time != AV_NOPTS_VALUE ? ctx.start_time : 0;
-}
-
 [[noreturn]] void RaiseNoOutput(const std::string&) {
   // Streams are added to the last output created; this engine has created none.
   throw FFmpegException("At least one output file must be specified");
 }
 
 }  // namespace
-
-void TInputFile::Closer::operator()(AVFormatContext* ctx) const { CloseMediaInput(&ctx); }
 
 TCustomFFmpeg::TCustomFFmpeg() { Reset(); }
 
@@ -503,146 +482,6 @@ void TCustomFFmpeg::ApplyPresetText(const std::string& preset, const std::string
       if (generic_->DebugRequested()) FFLogger().SetLogLevel(TLogLevel::llDebug);
     }
   }
-}
-
-bool TCustomFFmpeg::OpenInput(const std::string& name) {
-  try {
-    OpenInputFile(name);
-    return true;
-  } catch (const FFmpegException& error) {
-    lastError_ = error.what();
-    settings_.video.codecName.clear();
-    settings_.audio.codecName.clear();
-    settings_.subtitle.codecName.clear();
-    settings_.videoChannel = 0;
-    settings_.pgmyuvMode = false;
-    return false;
-  }
-}
-
-void TCustomFFmpeg::OpenInputFile(const std::string& name) {
-  if (inputs_.size() >= kMaxInputFiles)
-    throw FFmpegException("Too many input files (at most " + std::to_string(kMaxInputFiles) + ")");
-  const AVInputFormat* format = nullptr;
-  if (!settings_.formatName.empty()) {
-    format = av_find_input_format(settings_.formatName.c_str());
-    if (format == nullptr) throw FFmpegException("Unknown input format: \"" + settings_.formatName + "\"");
-    settings_.formatName.clear();
-  }
-  AVFormatContext* raw = avformat_alloc_context();
-  if (raw == nullptr) throw FFmpegException("avformat_alloc_context failed");
-  raw->iformat = format;  // a forced demuxer; avformat_open_input probes only without one
-  try {
-    ForceDecoders(*raw, settings_, *generic_);
-  } catch (...) {
-    avformat_free_context(raw);
-    throw;
-  }
-  settings_.pgmyuvMode = false;
-
-  DictionaryPtr options = generic_->FormatOptions(format != nullptr ? format->priv_class : nullptr, false);
-  // The input's format parameters, for demuxers that take them (raw and device inputs).
-  if (settings_.frameRate.den != 0)
-    DictionarySet(options, "framerate",
-                  (std::to_string(settings_.frameRate.num) + "/" + std::to_string(settings_.frameRate.den)).c_str());
-  if (settings_.frameWidth > 0 && settings_.frameHeight > 0)
-    DictionarySet(options, "video_size",
-                  (std::to_string(settings_.frameWidth) + "x" + std::to_string(settings_.frameHeight)).c_str());
-  if (settings_.framePixFmt != AV_PIX_FMT_NONE)
-    DictionarySet(options, "pixel_format", av_get_pix_fmt_name(settings_.framePixFmt));
-  DictionarySet(options, "sample_rate", std::to_string(settings_.audioSampleRate).c_str());
-  DictionarySet(options, "channels", std::to_string(settings_.audioChannels).c_str());
-  if (settings_.videoChannel != 0) DictionarySet(options, "channel", std::to_string(settings_.videoChannel).c_str());
-  if (!settings_.videoStandard.empty()) DictionarySet(options, "standard", settings_.videoStandard.c_str());
-
-  AVDictionary* dict = options.release();
-  const int opened = OpenMediaInput(&raw, name, &dict);
-  options.reset(dict);
-  if (opened < 0) throw FFmpegException(AvErrorText(name, opened));
-  TInputFile input;
-  input.ctx.reset(raw);
-  input.tsScale = settings_.inputTsScale;
-  if (const int program = std::exchange(settings_.programId, 0); program != 0) KeepProgram(*raw, program);
-
-  int found = 0;
-  {
-    // Decoders are opened here too; on the main thread, queued calls of a
-    // worker that holds the lock (a log line) keep running meanwhile.
-    const auto lock = LockDraining(CodecLock());
-    found = avformat_find_stream_info(raw, nullptr);
-  }
-  if (found < 0) {
-    if (settings_.verbose >= 0) EngineLog(AV_LOG_VERBOSE, name + ": could not find codec parameters");
-    throw FFmpegException(name + ": could not find codec parameters");
-  }
-  // The input's own start is always taken off, so its time line begins at 0.
-  const int64_t seekUs = settings_.startTimeUs + InputOrigin(*raw);
-  if (settings_.startTimeUs != 0) {
-    // Seeking lands on a packet, not on a picture that can be decoded alone:
-    // it goes a second further back (longer than a DVD's groups of pictures),
-    // and the run drops what comes before the start time (negative times).
-    // Within that second of the origin the input is read from its start: a
-    // seek there may land just behind the first picture and lose its group.
-    const int64_t target = seekUs - kSeekMarginUs;
-    if (target > InputOrigin(*raw) && av_seek_frame(raw, -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-        settings_.verbose > 0) {
-      char text[64];
-      std::snprintf(text, sizeof text, ": could not seek to position %0.3f", seekUs / 1e6);
-      EngineLog(AV_LOG_INFO, name + text);
-    }
-    settings_.startTimeUs = 0;
-  }
-  for (unsigned i = 0; i < raw->nb_streams; ++i) {
-    AVStream& stream = *raw->streams[i];
-    switch (stream.codecpar->codec_type) {
-      case AVMEDIA_TYPE_VIDEO:
-        TakeVideoGeometry(stream);
-        NoteFrameRateDifference(stream);
-        if (settings_.video.disable)
-          stream.discard = AVDISCARD_ALL;
-        else if (settings_.videoDiscard != 0 && stream.discard < AVDISCARD_ALL)
-          stream.discard = static_cast<AVDiscard>(settings_.videoDiscard);
-        break;
-      case AVMEDIA_TYPE_AUDIO:
-        TakeAudioFormat(stream);
-        if (settings_.audio.disable) stream.discard = AVDISCARD_ALL;
-        break;
-      case AVMEDIA_TYPE_SUBTITLE:
-        if (settings_.subtitle.disable) stream.discard = AVDISCARD_ALL;
-        break;
-      default:
-        break;
-    }
-  }
-  if (raw->duration > 0 && raw->duration > totalDurationUs_ && settings_.recordingTimeUs == INT64_MAX)
-    totalDurationUs_ = raw->duration;
-  input.tsOffsetUs = settings_.inputTsOffsetUs - (settings_.copyTs ? 0 : seekUs);
-  if (settings_.verbose >= 0) av_dump_format(raw, static_cast<int>(inputs_.size()), name.c_str(), 0);
-
-  inputs_.push_back(std::move(input));
-  settings_.videoChannel = 0;
-  settings_.video.codecName.clear();
-  settings_.audio.codecName.clear();
-  settings_.subtitle.codecName.clear();
-}
-
-void TCustomFFmpeg::TakeVideoGeometry(const AVStream& stream) {
-  const AVCodecParameters& par = *stream.codecpar;
-  settings_.frameWidth = par.width;
-  settings_.frameHeight = par.height;
-  AVRational sar = stream.sample_aspect_ratio.num != 0 ? stream.sample_aspect_ratio : par.sample_aspect_ratio;
-  const double aspect = par.height > 0 ? av_q2d(sar) * par.width / par.height : 0;
-  settings_.frameAspectRatio = aspect > 0 ? aspect : 4.0 / 3.0;
-  const auto fmt = static_cast<AVPixelFormat>(par.format);
-  settings_.framePixFmt = fmt == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : fmt;
-  settings_.frameRate = stream.r_frame_rate;
-}
-
-void TCustomFFmpeg::TakeAudioFormat(const AVStream& stream) {
-  const AVCodecParameters& par = *stream.codecpar;
-  if (par.ch_layout.nb_channels > 0) settings_.audioChannels = par.ch_layout.nb_channels;
-  if (par.sample_rate > 0) settings_.audioSampleRate = par.sample_rate;
-  settings_.audioSampleFmt = static_cast<AVSampleFormat>(par.format);
 }
 
 }  // namespace kx

@@ -5,6 +5,7 @@
 // Used by the thread that sets the task up (the main thread); not thread-safe.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +15,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "dvddec/dvddec_api.h"
+#include "engine/av_dictionary.h"
 #include "engine/engine_callbacks.h"
 #include "engine/frame_hook_library.h"
 #include "engine/generic_options.h"
@@ -28,14 +31,29 @@ constexpr int kMaxOutputFiles = 20;
 
 class TTranscodeRun;
 
-// One opened input: the demuxer context and its time-stamp corrections.
+// One input: the demuxer context, its time-stamp corrections and how it was
+// opened, so that it can be closed while its task waits and opened again,
+// the same, when the task starts.
 struct TInputFile {
   struct Closer {
     void operator()(AVFormatContext* ctx) const;
   };
-  std::unique_ptr<AVFormatContext, Closer> ctx;
+  struct StreamAtOpen {
+    AVCodecID codec;
+    AVDiscard discard;
+  };
+  std::unique_ptr<AVFormatContext, Closer> ctx;  // null while closed
   int64_t tsOffsetUs = 0;
   std::array<double, kMaxStreams> tsScale{};
+
+  std::string name;
+  const AVInputFormat* format = nullptr;   // forced demuxer, if any
+  std::array<const AVCodec*, 3> decoders{};  // forced: video, audio, subtitle
+  int programId = 0;                       // the program kept; 0: all
+  DictionaryPtr openOptions;               // as handed to the demuxer
+  std::optional<TDVDParam> dvdTitle;       // the title an "opendvd:" input reads
+  int64_t seekTargetUs = AV_NOPTS_VALUE;   // none: read from the start
+  std::vector<StreamAtOpen> streams;       // as the set-up found them
 };
 
 class TCustomFFmpeg {
@@ -56,6 +74,12 @@ class TCustomFFmpeg {
 
   // Opens the next input with the pending settings; false with LastError() on failure.
   bool OpenInput(const std::string& name);
+  // Closes every input (its demuxer buffers and its disc reader go) until
+  // ReopenInputs, which opens each as it was first opened and raises
+  // FFmpegException when it cannot or when its streams differ. Nothing but
+  // these two and Release may be called while the inputs are closed.
+  void CloseInputs();
+  void ReopenInputs();
 
   // Creates the next output with the pending settings: number of outputs, or -1 with LastError().
   // A joined output counts once: the run hands its streams on from one input to the next, with

@@ -44,13 +44,13 @@ class DvdIoSource : public CustomIoSource {
 
 }  // namespace
 
-int OpenDvdInput(AVFormatContext** ctx, const std::string& drive, AVDictionary** options) {
+int OpenDvdInput(AVFormatContext** ctx, const std::string& drive, AVDictionary** options, const TDVDParam* param) {
   if (!DVDPlugIn::IsDVDLibLoaded()) {
     if (!DVDPlugIn::LoadDVDLib(DVDPlugIn::ProgramLibAVFolder()))
       return FreeUnopenedInput(ctx, AVERROR_PROTOCOL_NOT_FOUND);
   }
   DVDPlugIn::SetLogCallback(ForwardToAvLog);
-  std::unique_ptr<TitleStream> stream = TitleStream::Open(drive);
+  std::unique_ptr<TitleStream> stream = param ? TitleStream::Open(drive, *param) : TitleStream::Open(drive);
   if (!stream) return FreeUnopenedInput(ctx, AVERROR_INVALIDDATA);  // the plug-in logged why
   const std::vector<TDVDChapterMark> chapters = stream->Chapters();
   const int opened = OpenCustomInput(ctx, std::string(kDvdInputPrefix) + drive,

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "dvddec/dvddec_api.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -14,9 +16,11 @@ class TitleStream;
 
 inline constexpr std::string_view kDvdInputPrefix = "opendvd:";
 
-// Opens a reader on `drive` with the parameters of the last SetDVDParam (the
-// plug-in is loaded from the program folder first if need be). Main thread.
-int OpenDvdInput(AVFormatContext** ctx, const std::string& drive, AVDictionary** options);
+// Opens a reader on `drive` with `param`, or without it with the parameters of
+// the last SetDVDParam (main thread, right after it). The plug-in is loaded
+// from the program folder first if need be.
+int OpenDvdInput(AVFormatContext** ctx, const std::string& drive, AVDictionary** options,
+                 const TDVDParam* param = nullptr);
 
 // The reader behind an "opendvd:" input (palette, bad sectors); null otherwise.
 const TitleStream* DvdInputStream(const AVFormatContext* ctx);

@@ -78,6 +78,9 @@ int TFFEncoder::AddTask(const std::string& fileName, TInputOptions* options) {
     lastErrMsg_ = "The media libraries are not loaded.";
     return -1;
   }
+  // Only the task being set up keeps its input open: a long queue would
+  // otherwise hold every title's demuxer buffers and disc reader.
+  if (!tasks_.empty()) tasks_.back()->CloseInputs();
   try {
     auto task = std::make_unique<TFFmpeg>();
     task->SetOption("v", "1");
@@ -113,6 +116,7 @@ bool TFFEncoder::SetOutputFile(int taskIndex, const std::string& fileName, TOutp
   }
   TOutputOptions& stored = task.OutputOptionsAt(output);
   try {
+    task.ReopenInputs();
     TOutputOptionPlan plan;
     if (options) {
       if (options->FileName.empty()) options->FileName = fileName;
@@ -171,6 +175,8 @@ void TFFEncoder::StartTask(int parallel) {
     threaded_ = parallel > 0;
   }
   working_ = true;
+  // Each task opens its inputs again when it starts.
+  for (auto& task : tasks_) task->CloseInputs();
   // An empty run still ends, or the list would stay locked for good.
   if (tasks_.empty()) return DoTerminate(nullptr);
   while (true) {

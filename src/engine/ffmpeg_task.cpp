@@ -58,6 +58,12 @@ TAVProbe& TFFmpeg::InputProbe(int input) {
   return *probe;
 }
 
+void TFFmpeg::CloseInputs() {
+  for (auto& probe : probes_)
+    if (probe) probe->Attach(nullptr);
+  TCustomFFmpeg::CloseInputs();
+}
+
 void TFFmpeg::ApplyPreviewFlags(int flags) {
   SetPreviewFlags(flags);
   if (flags & kPreviewWindowFlag) return;
@@ -104,6 +110,7 @@ void TFFmpeg::Run() {
   bool finished = false;
   std::string error;
   try {
+    ReopenInputs();
     finished = Transcode(control_, callbacks_);  // logs its own errors
   } catch (...) {
     error = TextOf(std::current_exception());

@@ -39,8 +39,12 @@ class TFFmpeg : public TCustomFFmpeg {
   void SetIndex(int index) { index_ = index; }
 
   // Created on first use; `input` below kMaxInputFiles. Describes the input
-  // until the task releases its files (at its end); empty afterwards.
+  // while it is open from AddTask on; empty once the task closes its inputs
+  // to wait in the queue, and after its end.
   TAVProbe& InputProbe(int input);
+  // Main thread, before the task starts: a queued task holds no open input
+  // (demuxer buffers, disc reader); it opens them again when it starts.
+  void CloseInputs();
   TInputOptions& InputOptionsAt(int input) { return inputOptions_.at(input); }
   TOutputOptions& OutputOptionsAt(int output) { return outputOptions_.at(output); }
 

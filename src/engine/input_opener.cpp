@@ -8,10 +8,10 @@
 namespace kx {
 
 int OpenMediaInput(AVFormatContext** ctx, const std::string& name, AVDictionary** options,
-                   const AVInputFormat* format) {
+                   const AVInputFormat* format, const TDVDParam* dvdParam) {
   // A DVD title is always an MPEG program stream; `format` does not apply.
   if (name.starts_with(kDvdInputPrefix)) {
-    return OpenDvdInput(ctx, name.substr(kDvdInputPrefix.size()), options);
+    return OpenDvdInput(ctx, name.substr(kDvdInputPrefix.size()), options, dvdParam);
   }
   if (IsUnicodeName(name)) return OpenUnicodeInput(ctx, name, options, format);
   return avformat_open_input(ctx, name.c_str(), format, options);

@@ -20,6 +20,10 @@ void ForceDecoders(AVFormatContext& ctx, const TPendingSettings& settings, const
                                              : ForcedDecoder(settings.video, AVMEDIA_TYPE_VIDEO, generic);
   const AVCodec* audio = ForcedDecoder(settings.audio, AVMEDIA_TYPE_AUDIO, generic);
   const AVCodec* subtitle = ForcedDecoder(settings.subtitle, AVMEDIA_TYPE_SUBTITLE, generic);
+  UseDecoders(ctx, video, audio, subtitle);
+}
+
+void UseDecoders(AVFormatContext& ctx, const AVCodec* video, const AVCodec* audio, const AVCodec* subtitle) {
   // The codec ids make the demuxer label its streams so; the codecs are the decoders used.
   ctx.video_codec = video;
   ctx.video_codec_id = video != nullptr ? video->id : AV_CODEC_ID_NONE;

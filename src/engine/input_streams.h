@@ -15,6 +15,9 @@ namespace kx {
 // stream-information pass and the run both use them. Raises the codec-by-name
 // texts ("Unknown decoder 'x'", ...).
 void ForceDecoders(AVFormatContext& ctx, const TPendingSettings& settings, const TGenericOptions& generic);
+// The same with the decoders given (null: none forced for that media type),
+// as when an input is opened again.
+void UseDecoders(AVFormatContext& ctx, const AVCodec* video, const AVCodec* audio, const AVCodec* subtitle);
 
 // The decoder for a stream of `ctx`: the forced one of its media type, else
 // the one for its codec id (null when there is none).

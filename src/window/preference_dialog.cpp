@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/folder_settings.h"
+#include "app/parallel_titles.h"
 #include "app/settings_store.h"
 #include "window/desktop_links.h"
 #include "controls/dialog_keys.h"
@@ -73,6 +74,7 @@ TfrmPreference::TfrmPreference(std::string settingsIni, MessageBoxes& messages, 
   layout->addLayout(folderRow);
   layout->addWidget(CreateSnapshotGroups());
   layout->addWidget(CreatePriorityGroup());
+  layout->addLayout(CreateParallelRow());
   layout->addStretch();
   layout->addLayout(buttons);
   MakeOkTheEnterKey(*this, *btnOk);
@@ -137,11 +139,25 @@ QWidget* TfrmPreference::CreatePriorityGroup() {
   return group;
 }
 
+QLayout* TfrmPreference::CreateParallelRow() {
+  spedParallel = new QSpinBox(this);
+  spedParallel->setObjectName("spedParallel");
+  spedParallel->setRange(1, MaxParallelTitles());
+  auto* row = new QHBoxLayout;
+  auto* caption = new QLabel("Titles converted at once:", this);
+  caption->setBuddy(spedParallel);
+  row->addWidget(caption);
+  row->addWidget(spedParallel);
+  row->addStretch();
+  return row;
+}
+
 void TfrmPreference::showEvent(QShowEvent* event) {
   resize(480, 390);
   SnapshotSettings settings = ReadSnapshotSettings(settingsIni_);
   settings.folder = CheckFolderSetting(settingsIni_, kSnapOutPutDirKey);
   ShowSettings(settings);
+  spedParallel->setValue(ReadParallelTitles(settingsIni_));
   QDialog::showEvent(event);
 }
 
@@ -161,7 +177,10 @@ void TfrmPreference::KeepOneTicked(QCheckBox* clicked, QCheckBox* other) {
   if (!clicked->isChecked() && !other->isChecked()) clicked->setChecked(true);
 }
 
-void TfrmPreference::btnDefaultClick() { ShowSettings(DefaultSnapshotSettings()); }
+void TfrmPreference::btnDefaultClick() {
+  ShowSettings(DefaultSnapshotSettings());
+  spedParallel->setValue(DefaultParallelTitles());
+}
 
 void TfrmPreference::btnOkClick() {
   SnapshotSettings settings;
@@ -173,6 +192,7 @@ void TfrmPreference::btnOkClick() {
   settings.jpgQuality = spedCmp->value();
   settings.priority = priority_->checkedId();
   StoreSnapshotSettings(settingsIni_, settings);
+  StoreParallelTitles(settingsIni_, spedParallel->value());
   accept();
 }
 

@@ -37,6 +37,7 @@ class TfrmPreference : public QDialog {
  private:
   QWidget* CreateSnapshotGroups();
   QWidget* CreatePriorityGroup();
+  QLayout* CreateParallelRow();
   void ShowSettings(const SnapshotSettings& settings);
   // Unticking the last ticked box of a pair ticks it again.
   void KeepOneTicked(QCheckBox* clicked, QCheckBox* other);
@@ -52,6 +53,7 @@ class TfrmPreference : public QDialog {
   QSpinBox* spedCmp = nullptr;
   QSlider* trcCmp = nullptr;
   QButtonGroup* priority_ = nullptr;
+  QSpinBox* spedParallel = nullptr;  // "Titles converted at once", 1 … the cores
 };
 
 }  // namespace kx

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <sstream>
 
 #include "app/global_object.h"
+#include "app/parallel_titles.h"
 #include "app/settings_store.h"
 #include "window/desktop_links.h"
 #include "window/directory_chooser.h"
@@ -176,6 +178,30 @@ TEST_F(PreferenceTest, DefaultIsStoredOnlyByOk) {
   EXPECT_EQ(Stored("snapFullSize"), "1");
   EXPECT_EQ(Stored("snapSmallSize"), "0");
   EXPECT_EQ(Stored("priority"), "1");
+  EXPECT_EQ(Stored("parallelTitles"), std::to_string(DefaultParallelTitles()));
+}
+
+// "Titles converted at once": 1 to the cores, half of them by default; a
+// stored count above the cores (a file from a larger machine) shows the cores.
+TEST_F(PreferenceTest, TitlesConvertedAtOnceKeepToTheCores) {
+  Show();
+  QSpinBox* atOnce = Find<QSpinBox>("spedParallel");
+  EXPECT_EQ(atOnce->minimum(), 1);
+  EXPECT_EQ(atOnce->maximum(), MaxParallelTitles());
+  EXPECT_EQ(atOnce->value(), std::max(MaxParallelTitles() / 2, 1));
+  atOnce->setValue(0);
+  EXPECT_EQ(atOnce->value(), 1);
+  atOnce->setValue(MaxParallelTitles());
+  Press("btnOk");
+  EXPECT_EQ(Stored("parallelTitles"), std::to_string(MaxParallelTitles()));
+
+  WriteInteger(ini_, "settings", "parallelTitles", MaxParallelTitles() + 7);
+  Show();
+  EXPECT_EQ(atOnce->value(), MaxParallelTitles());
+  Press("btnCancel");
+  WriteString(ini_, "settings", "parallelTitles", "many");
+  Show();
+  EXPECT_EQ(atOnce->value(), DefaultParallelTitles());
 }
 
 TEST_F(PreferenceTest, BrowseChecksTheChosenFolderAndStoresItAtOnce) {

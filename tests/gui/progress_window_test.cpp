@@ -29,6 +29,7 @@ extern "C" {
 }
 
 #include "app/application_title.h"
+#include "app/parallel_titles.h"
 #include "app/settings_store.h"
 #include "controls/picture_button.h"
 #include "conversion/conversion_start.h"
@@ -88,6 +89,8 @@ class ProgressRunTest : public ::testing::Test {
     ini_ = {dir_ + "/config/" + kFormatIniFile, dir_ + "/config/" + kSettingsIniFile};
     InstallProfileFiles(ini_.format, ini_.settings);
     WriteString(ini_.settings, kSettingsSection, "OutPutDir", dir_ + "/out");
+    // One title at a time, whatever the machine's cores, unless a test says otherwise.
+    StoreParallelTitles(ini_.settings, 1);
     ASSERT_TRUE(DVDPlugIn::LoadDVDLib(test::BuildDir() + "/LibAV"));
     ASSERT_GE(DVDPlugIn::EnumTitles(drive_), 3);
     encoder_.SetProgressInterval(100);
@@ -222,6 +225,32 @@ TEST_F(ProgressRunTest, FollowsEveryTaskThenOpensTheFolderOnce) {
   }
   for (int i = 0; i < 100 && !fs::exists(poweredOff); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(fs::exists(poweredOff));
+}
+
+// Two titles at once: the window names both while they run, every row
+// reaches 100 %, and the folder opens once, after the run.
+TEST_F(ProgressRunTest, TwoTitlesAtOnceAreNamedTogether) {
+  if (MaxParallelTitles() < 2) GTEST_SKIP() << "one core";
+  StoreParallelTitles(ini_.settings, 2);
+  const StartedConversion started = Start({0, 1, 2}, 2'000'000);
+  ASSERT_EQ(started.TitlesAtOnce, 2);
+  std::set<QString> numbers, outputs;
+  Run(started, [&] {
+    numbers.insert(Label("lblProgress"));
+    outputs.insert(Label("lblOutput"));
+  });
+  EXPECT_TRUE(numbers.count("[1/3] [2/3]")) << numbers.size();
+  EXPECT_TRUE(outputs.count("DVD Title 1, DVD Title 2"));
+  EXPECT_EQ(numbers.count("[1/3] [2/3] [3/3]"), 0u);
+  EXPECT_EQ(host_.cells, (std::vector<std::string>{"100%", "100%", "100%"}));
+  ASSERT_EQ(host_.cellsAtOpen.size(), 1u);
+  EXPECT_EQ(host_.cellsAtOpen[0], host_.cells);
+  EXPECT_TRUE(boxes_.shown.empty());
+  for (size_t task = 0; task < started.OutputFiles.size(); ++task) {
+    const test::DecodedMedia media = test::DecodeFile(started.OutputFiles[task], 10);
+    ASSERT_FALSE(media.frames.empty()) << task;
+    EXPECT_EQ(media.frames.front().mark, (test::FrameMark{static_cast<int>(task) + 1, 0})) << task;
+  }
 }
 
 TEST_F(ProgressRunTest, CancelDuringTheSecondTaskEndsTheRun) {

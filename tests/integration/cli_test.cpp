@@ -162,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"chaptersBeyondTitle", {"convert", "DISC", "--chapters", "2-9"}},
                       UsageCase{"audioNotOnTitle", {"convert", "DISC", "--audio", "130"}},
                       UsageCase{"trimNotSeconds", {"convert", "DISC", "--trim", "1+x"}},
-                      UsageCase{"valueMissing", {"convert", "DISC", "--out"}}),
+                      UsageCase{"valueMissing", {"convert", "DISC", "--out"}},
+                      UsageCase{"noTitlesAtOnce", {"convert", "DISC", "--parallel", "0"}},
+                      UsageCase{"titlesAtOnceNotANumber", {"convert", "DISC", "--parallel", "2x"}},
+                      UsageCase{"moreTitlesAtOnceThanCores", {"convert", "DISC", "--parallel", "100000"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Cli, FailingTaskExitsWithOneAndItsText) {
@@ -175,6 +178,23 @@ TEST(Cli, FailingTaskExitsWithOneAndItsText) {
   EXPECT_EQ(result.exitCode, 1) << result.output;
   EXPECT_TRUE(Contains(result.output, "DVD Title 2 could not be converted: ")) << result.output;
   EXPECT_TRUE(Contains(result.output, "DVD Title 3 could not be converted: ")) << result.output;
+}
+
+// Titles side by side: every file holds its own title from its first frame
+// to its last, whichever finished first.
+TEST(Cli, TitlesConvertedTwoAtOnceEachKeepTheirOwnPictures) {
+  const Cli cli("parallel");
+  const test::ProgramResult result = cli.Run(
+      {"convert", test::DiscFolder("three_titles"), "--parallel", "2", "--trim", "0+2", "--out", cli.Out()});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  for (int title = 1; title <= 3; ++title) {
+    const std::string file = cli.Out() + "/DVD Title " + std::to_string(title) + "_(new).mp4";
+    EXPECT_TRUE(Contains(result.output, file + "\n")) << result.output;
+    const test::DecodedMedia media = test::DecodeFile(file, 10);
+    ASSERT_FALSE(media.frames.empty()) << file;
+    EXPECT_EQ(media.frames.front().mark, (test::FrameMark{title, 0})) << file;
+    EXPECT_EQ(media.frames.back().mark, (test::FrameMark{title, 1})) << file;
+  }
 }
 
 // Two runs into one folder at once: each gets a name of its own and a whole file.

@@ -181,6 +181,61 @@ TEST_F(FFEncoderTest, BuildingTheListAndItsFailures) {
   EXPECT_FALSE(fs::exists(Out("bad.mp4")));
 }
 
+// Files of `folder` that this process holds open.
+int OpenFilesUnder(const fs::path& folder) {
+  int count = 0;
+  for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(fd.path(), error);
+    if (!error && target.string().starts_with(folder.string() + "/")) ++count;
+  }
+  return count;
+}
+
+// A queued title holds nothing of the disc: only the task being set up has
+// its input open, and each task opens its title again when it starts, with
+// the title, chapters and streams it was set up with.
+TEST_F(FFEncoderTest, QueuedTasksHoldNoInputAndOpenTheirOwnTitleWhenTheyStart) {
+  const fs::path disc = DiscFolder("twelve_titles");
+  AddTitleTo("twelve_titles", 0, "t0.mp4");
+  const int oneTitle = OpenFilesUnder(disc);
+  ASSERT_GT(oneTitle, 0) << "an open title reads its files";
+  for (int title = 1; title < 12; ++title) AddTitleTo("twelve_titles", title, "t" + std::to_string(title) + ".mp4");
+  EXPECT_EQ(OpenFilesUnder(disc), oneTitle);
+  DVDPlugIn::SetDVDParam(Param(5, 0, 99, 0x80, 0));  // what the window last set must not matter
+  encoder_.StartTask(2);
+  ASSERT_TRUE(AwaitRunEnd());
+  for (const TTerminateInfo& end : ends_.List()) EXPECT_TRUE(end.Finished) << end.TaskIndex << end.ExceptionMsg;
+  for (int title : {0, 7, 11}) ExpectTitle("t" + std::to_string(title) + ".mp4", title + 1, 2);
+  encoder_.ClearTasks();
+  EXPECT_EQ(OpenFilesUnder(disc), 0);
+}
+
+// A disc taken away between the set-up and the run: each task ends failed
+// with the reason, naming its input, and the run still ends.
+TEST_F(FFEncoderTest, TitleThatCannotBeOpenedAtItsStartFailsAndTheRunGoesOn) {
+  const fs::path disc = dir_ + "/disc";
+  fs::copy(DiscFolder("twelve_titles"), disc, fs::copy_options::recursive);
+  for (int title = 0; title < 3; ++title) {
+    DVDPlugIn::SetDVDParam(Param(title, 0, 99, 0x80, 0));
+    const int task = encoder_.AddTask("opendvd:" + disc.string());
+    ASSERT_EQ(task, title) << encoder_.LastErrMsg();
+    TOutputOptions options = SmallOutput();
+    ASSERT_TRUE(encoder_.SetOutputFile(task, Out("t" + std::to_string(title) + ".mp4"), &options));
+  }
+  fs::remove_all(disc);
+  encoder_.StartTask(1);
+  ASSERT_TRUE(AwaitRunEnd());
+  const std::vector<TTerminateInfo> ends = ends_.List();
+  ASSERT_EQ(ends.size(), 4u);
+  for (int task = 0; task < 3; ++task) {
+    EXPECT_FALSE(ends[task].Finished);
+    EXPECT_TRUE(ends[task].Exception);
+    EXPECT_EQ(ends[task].ExceptionMsg.rfind("opendvd:" + disc.string() + ": ", 0), 0u) << ends[task].ExceptionMsg;
+  }
+  EXPECT_EQ(ends.back().TaskIndex, -1);
+}
+
 TEST_F(FFEncoderTest, InlineRunReturnsAfterEveryEndAndLocksTheListUntilCleared) {
   for (int title = 0; title < 3; ++title) AddTitleTo("twelve_titles", title, "t" + std::to_string(title) + ".mp4");
   encoder_.StartTask(0);

@@ -114,6 +114,7 @@ void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, const StartedC
   boxes_ = &boxes;
   started_ = &started;
   outcomes_.clear();
+  endedTasks_.clear();
   shutDownRefusal_.clear();
   SetBindings(true);
   {
@@ -121,6 +122,8 @@ void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, const StartedC
     exec();
   }
   SetBindings(false);
+  // Tasks side by side end in any order; the report keeps the list's.
+  for (auto& [task, outcome] : endedTasks_) outcomes_.push_back(std::move(outcome));
   if (!shutDownRefusal_.empty()) boxes.Show("Warning", shutDownRefusal_, MessageIcon::Warning);
   encoder_ = nullptr;
   host_ = nullptr;
@@ -164,7 +167,9 @@ void TfrmProgress::showEvent(QShowEvent* event) {
   progbarFile->setRange(0, 100);
   progbarFile->setValue(0);
   running_ = true;
-  encoder_->StartTask(1);
+  runningTasks_.clear();
+  lastTaskFinished_ = false;
+  encoder_->StartTask(started_->TitlesAtOnce);
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event) {
@@ -204,20 +209,33 @@ bool TfrmProgress::KnownTask(int taskIndex) const {
 
 void TfrmProgress::CCAVCPreviewBitmap(const TPreviewInfo& info) {
   // The copy keeps its buffer from picture to picture.
-  if (info.Bitmap && info.Bitmap->Width > 0 && info.Bitmap->Height > 0) preview_ = *info.Bitmap;
+  const int followed = FollowedTask();
+  if (info.Bitmap && info.Bitmap->Width > 0 && info.Bitmap->Height > 0 && (followed < 0 || info.TaskIndex == followed))
+    preview_ = *info.Bitmap;
 }
 
 void TfrmProgress::CCAVCProgress(const TProgressInfo& info) {
   if (!KnownTask(info.TaskIndex)) return;
   const int row = started_->TaskRows[info.TaskIndex];
   const int percent = ProgressPercent(info.CurrentDuration, info.TotalDuration);
-  progbarFile->setValue(percent);
   host_->SetProgressCell(row, PercentText(percent));
+  if (runningTasks_.insert(info.TaskIndex).second) ShowRunningTitles();
+  if (info.TaskIndex != FollowedTask()) return;
+  progbarFile->setValue(percent);
   lblTime->setText(Text(ProgressSecondsText(info.CurrentDuration)));
   lblLength->setText(Text(ProgressSecondsText(info.TotalDuration)));
   lblSize->setText(Text(ProgressSizeText(info.CurrentSize)));
-  lblProgress->setText(Text(TaskNumberText(info.TaskIndex, encoder_->TasksCount())));
-  lblOutput->setText(Text(ShortCaption(host_->RowCaption(row))));
+}
+
+void TfrmProgress::ShowRunningTitles() {
+  if (runningTasks_.empty()) return;  // the last ones stay shown
+  std::string numbers, captions;
+  for (int task : runningTasks_) {
+    numbers += (numbers.empty() ? "" : " ") + TaskNumberText(task, encoder_->TasksCount());
+    captions += (captions.empty() ? "" : ", ") + ShortCaption(host_->RowCaption(started_->TaskRows[task]));
+  }
+  lblProgress->setText(Text(numbers));
+  lblOutput->setText(Text(captions));
 }
 
 void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
@@ -225,21 +243,27 @@ void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
     encoder_->ClearTasks();
     Timer1->stop();
     running_ = false;
+    // Only now, when no title converts any more, and only when the last
+    // ticked title finished and every ticked title became a task.
+    if (lastTaskFinished_ && static_cast<int>(started_->TaskRows.size()) == host_->TickedRowCount()) {
+      if (ckOpen->isChecked()) host_->OpenOutputFolder();
+      if (ckShutDown->isChecked()) shutDownRefusal_ = ShutDownComputer();
+    }
     accept();
     return;
   }
   if (!KnownTask(info.TaskIndex)) return;
   const int row = started_->TaskRows[info.TaskIndex];
-  outcomes_.push_back(CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
+  endedTasks_.emplace(info.TaskIndex,
+                      CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
                                       started_->AskedDurationsUs[info.TaskIndex], info));
+  const bool followed = info.TaskIndex == FollowedTask();
+  runningTasks_.erase(info.TaskIndex);
+  ShowRunningTitles();
   if (!info.Finished) return;
   host_->SetProgressCell(row, PercentText(100));
-  progbarFile->setValue(100);
-  // Only after the last ticked title, and only when every ticked title
-  // became a task.
-  if (info.TaskIndex + 1 != host_->TickedRowCount()) return;
-  if (ckOpen->isChecked()) host_->OpenOutputFolder();
-  if (ckShutDown->isChecked()) shutDownRefusal_ = ShutDownComputer();
+  if (followed) progbarFile->setValue(100);
+  if (info.TaskIndex + 1 == static_cast<int>(started_->TaskRows.size())) lastTaskFinished_ = true;
 }
 
 }  // namespace kx

@@ -1,10 +1,13 @@
 #pragma once
 // The progress window: started modally once the tasks of a run are
-// registered, it starts the encoder, follows the running task (labels, bar,
-// live picture, the title list's "Progress" column), offers Pause, Resume
-// and Cancel, runs the after-conversion actions after the last task and
-// closes at the run end. Created on the first run and kept. Main thread only.
+// registered, it starts the encoder with the run's titles at once, names
+// every running title, follows the first of them (labels, bar, live picture),
+// fills the title list's "Progress" column, offers Pause, Resume and Cancel,
+// and at the run end runs the after-conversion actions (when the last task
+// finished) and closes. Created on the first run and kept. Main thread only.
 #include <QDialog>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,10 @@ class TfrmProgress : public QDialog {
   void CCAVCTerminate(const TTerminateInfo& info);
   void SetBindings(bool on);
   bool KnownTask(int taskIndex) const;
+  // The running task that the labels, the bar and the picture follow: the
+  // first in the list (-1 before any report).
+  int FollowedTask() const { return runningTasks_.empty() ? -1 : *runningTasks_.begin(); }
+  void ShowRunningTitles();
 
   TPictureBox* imgPreview = nullptr;
   QLabel* lblTime = nullptr;
@@ -88,7 +95,10 @@ class TfrmProgress : public QDialog {
   const StartedConversion* started_ = nullptr;
   TBitmap preview_;
   bool running_ = false;  // from the encoder's start to the run end
-  std::vector<TaskOutcome> outcomes_;  // of the tasks that ended so far
+  std::set<int> runningTasks_;  // tasks that have reported progress and not ended
+  bool lastTaskFinished_ = false;
+  std::map<int, TaskOutcome> endedTasks_;  // by task index, during the run
+  std::vector<TaskOutcome> outcomes_;  // of the last run, once it has ended
   std::string shutDownRefusal_;  // why the power-off after the run did not start
 };
 
