@@ -62,7 +62,12 @@ TEST_F(InstalledTest, WindowStartsWithItsSharedFiles) {
   // first show has copied the installed profile files into the settings
   // folder, which it can only do when it found the shared files.
   const std::string dir = test::ScratchDir("installed_window");
-  const test::ProgramResult window = Run({"timeout", "6", Installed("kestrix"), test::DiscImage("three_titles")}, dir);
+#ifdef __SANITIZE_THREAD__
+  const char* seconds = "30";  // the sanitizer makes the first show slow
+#else
+  const char* seconds = "6";
+#endif
+  const test::ProgramResult window = Run({"timeout", seconds, Installed("kestrix"), test::DiscImage("three_titles")}, dir);
   EXPECT_EQ(window.exitCode, 124) << "ended before the timeout: " << window.output;
   EXPECT_TRUE(fs::exists(dir + "/config/" + kFormatIniFile));
   EXPECT_TRUE(fs::exists(dir + "/config/" + kSettingsIniFile));
