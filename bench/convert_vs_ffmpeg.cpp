@@ -5,9 +5,12 @@
 //   bench_convert_vs_ffmpeg [disc folder] [rounds]   (default: the build's discs/bench40, 3)
 // Each conversion runs in a child process of its own, ours and ffmpeg's
 // alternating, so both meet the same machine load and page cache; the wall
-// time and the child's peak resident memory are taken from wait4. Prints the
-// median times per job, the largest peak memory of our conversions and, last,
-// the ratio of our total to ffmpeg's (medians summed over the jobs).
+// time and the child's peak resident memory are taken from wait4. Each round
+// gives a ratio of our wall time to ffmpeg's from the pair run side by side;
+// the median of those ratios is the job's figure. Prints the median times per
+// job, the largest peak memory of our conversions and the load average
+// around the run (other work on the machine skews every figure), and last one
+// line per job: its ratio and the target it is held to.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -42,6 +45,7 @@ using Options = std::vector<std::pair<std::string, std::string>>;
 struct Job {
   const char* name;
   const char* extension;
+  double target;  // the most our wall time may be of ffmpeg's
   // Engine options after the input is opened; "deinterlace" as the profiles'
   // default sends it (the bench disc is progressive: nothing to deinterlace).
   Options ours;
@@ -51,12 +55,14 @@ struct Job {
 const Job kJobs[] = {
     {"mp4 h264 320x240 letterbox + aac",
      "mp4",
+     0.85,
      {{"vcodec", "libx264"}, {"b", "768k"}, {"vf", "scale=320:180,pad=320:240:0:30"}, {"deinterlace", "1"},
       {"acodec", "aac"}, {"ab", "128k"}, {"ar", "44100"}, {"ac", "2"}},
      {"-c:v", "libx264", "-b:v", "768k", "-vf", "scale=320:180,pad=320:240:0:30",
       "-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-ac", "2"}},
     {"avi mpeg4 640x360 + mp3",
      "avi",
+     0.65,
      {{"vcodec", "mpeg4"}, {"b", "1200k"}, {"s", "640x360"}, {"vtag", "XVID"}, {"deinterlace", "1"},
       {"acodec", "libmp3lame"}, {"ab", "128k"}, {"ar", "44100"}, {"ac", "2"}},
      {"-c:v", "mpeg4", "-b:v", "1200k", "-s", "640x360", "-vtag", "XVID",
@@ -160,6 +166,18 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The 1, 5 and 15 minute load averages, from /proc/loadavg.
+std::string LoadAverage() {
+  double load[3] = {-1, -1, -1};
+  if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = -1;
+    std::fclose(file);
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,10 +191,11 @@ int main(int argc, char** argv) {
   const fs::path outDir = fs::temp_directory_path() / ("kx_bench_" + std::to_string(getpid()));
   fs::create_directories(outDir);
 
-  double oursTotal = 0, ffmpegTotal = 0;
+  const std::string loadBefore = LoadAverage();
   long peakKb = 0;
+  std::vector<std::string> closing;
   for (const Job& job : kJobs) {
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, ratios;
     for (int round = 0; round < rounds; ++round) {
       const Measure a = RunOurs(disc, job, (outDir / (std::string("ours.") + job.extension)).string());
       const Measure b = RunFfmpeg(disc, job, (outDir / (std::string("ffmpeg.") + job.extension)).string());
@@ -187,6 +206,7 @@ int main(int argc, char** argv) {
       }
       ours.push_back(a.seconds);
       theirs.push_back(b.seconds);
+      ratios.push_back(a.seconds / b.seconds);
       peakKb = std::max(peakKb, a.peakKb);
     }
     const std::string oursFile = (outDir / (std::string("ours.") + job.extension)).string();
@@ -200,13 +220,17 @@ int main(int argc, char** argv) {
       fs::remove_all(outDir);
       return 1;
     }
-    const double o = Median(ours), t = Median(theirs);
-    std::printf("%-36s ours %6.2f s  ffmpeg %6.2f s  ratio %.3f\n", job.name, o, t, o / t);
-    oursTotal += o;
-    ffmpegTotal += t;
+    std::printf("%-36s median ours %6.2f s  ffmpeg %6.2f s over %d rounds\n", job.name, Median(ours), Median(theirs),
+                rounds);
+    const double ratio = Median(ratios);
+    char line[160];
+    std::snprintf(line, sizeof line, "ratio %-36s %.3f (target <= %.2f: %s)", job.name, ratio, job.target,
+                  ratio <= job.target ? "met" : "missed");
+    closing.push_back(line);
   }
   fs::remove_all(outDir);
   std::printf("peak memory of our conversions: %.0f MB\n", peakKb / 1024.0);
-  std::printf("ratio %.3f\n", oursTotal / ffmpegTotal);
+  std::printf("load average before: %s; after: %s\n", loadBefore.c_str(), LoadAverage().c_str());
+  for (const std::string& line : closing) std::printf("%s\n", line.c_str());
   return 0;
 }

@@ -1,6 +1,7 @@
 // Decoded samples to the audio encoder: the trim window, resampling with the
 // volume folded into the channel matrix, audio sync against the input time
-// line, the sample FIFO and encoding in the encoder's frame size. Worker thread.
+// line, the sample FIFO and frames of the encoder's size handed to the encode
+// stage. The run's thread.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -57,12 +58,10 @@ bool ResamplerFits(const TAudioOut& audio, const AVFrame& samples) {
          av_channel_layout_compare(&audio.inLayout, &samples.ch_layout) == 0;
 }
 
-// Gives `frame` room for `count` samples in the encoder's format; grows only.
+// Gives `frame` room for `count` samples in the encoder's format, in a
+// buffer nobody else holds (the encode stage may still hold the last one).
 void Reserve(AVFrame& frame, const AVCodecContext& enc, int count) {
-  if (frame.buf[0] != nullptr && frame.nb_samples >= count) {
-    CheckAv(av_frame_make_writable(&frame), "av_frame_make_writable");
-    return;
-  }
+  if (frame.buf[0] != nullptr && frame.nb_samples >= count && av_frame_is_writable(&frame)) return;
   av_frame_unref(&frame);
   frame.format = enc.sample_fmt;
   frame.sample_rate = enc.sample_rate;
@@ -173,9 +172,8 @@ void TTranscodeRun::EncodeAudioFrames(TOutputStream& ost, bool flushing) {
       frame.nb_samples = frameSize;
     }
     frame.pts = audio.syncPos;
-    if (avcodec_send_frame(&enc, &frame) < 0) throw FFmpegException("Audio encoding failed");
+    stages_.EncoderOf(ost).Send(frame);
     frame.nb_samples = frameSize;  // the buffer's size, for the next Reserve
-    DrainEncoder(ost);
     audio.syncPos += count;
     ++ost.framesWritten;
   }
@@ -183,8 +181,7 @@ void TTranscodeRun::EncodeAudioFrames(TOutputStream& ost, bool flushing) {
 
 void TTranscodeRun::FlushAudio(TOutputStream& ost) {
   EncodeAudioFrames(ost, true);
-  if (avcodec_send_frame(ost.encoder.get(), nullptr) < 0) throw FFmpegException("Audio encoding failed");
-  DrainEncoder(ost);
+  stages_.EncoderOf(ost).End();
 }
 
 }  // namespace kx

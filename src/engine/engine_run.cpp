@@ -23,11 +23,12 @@ bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& call
   env.totalDurationUs = totalDurationUs_;
   env.progressIntervalUs = progressIntervalUs_;
   env.customHook = customHookEnabled_;
-  env.hookLibraryCount = hookLibraries_.size();
+  env.hookLibraries = hookLibraries_;
   run_ = std::make_unique<TTranscodeRun>(env, callbacks);
   try {
     if (outputs_.empty()) throw FFmpegException("At least one output file must be specified");
     run_->BeginRun();
+    run_->StartStages(control);
     const bool finished = run_->Loop(control);
     run_->Finish(control);
     run_->CloseCodecs();

@@ -32,10 +32,7 @@ std::string QpHistogramText(TOutputStream& video, float quality) {
 
 void TTranscodeRun::ReportProgress(int fileIndex, bool final) {
   if (env_.outputs.empty()) return;
-  AVIOContext* pb = env_.outputs[0]->ctx->pb;
-  int64_t size = pb != nullptr ? avio_size(pb) : 0;
-  if (size <= 0 && pb != nullptr) size = avio_tell(pb);
-  if (size < 0) size = 0;
+  const int64_t size = OutputSize();
 
   TProgressInfo info;
   info.FileIndex = final ? -1 : fileIndex;
@@ -51,12 +48,12 @@ void TTranscodeRun::ReportProgress(int fileIndex, bool final) {
     if (video->framesWritten < 1 && !final) return;
     info.FrameNumber = static_cast<int>(video->framesWritten);
     info.FPS = elapsed > 1 ? static_cast<int>(info.FrameNumber / elapsed + 0.5) : 0;
-    info.Quality = video->streamCopy ? -1.0f : video->lastQuality;
+    info.Quality = video->streamCopy ? -1.0f : video->lastQuality.load();
   }
   // Output time: the stream that is furthest behind.
   int64_t reachedUs = INT64_MAX;
   for (const TOutputStream* ost : outputStreams_)
-    if (ost->lastPtsUs != AV_NOPTS_VALUE && ost->lastPtsUs > 0) reachedUs = std::min(reachedUs, ost->lastPtsUs);
+    if (const int64_t endUs = ost->endPtsUs; endUs != AV_NOPTS_VALUE && endUs > 0) reachedUs = std::min(reachedUs, endUs);
   if (reachedUs == INT64_MAX) reachedUs = 0;
   const double seconds = std::max(reachedUs / 1e6, 0.01);
   info.CurrentDuration = reachedUs;

@@ -199,7 +199,7 @@ void TTranscodeRun::SetUpStreamCopy(TOutputStream& ost, const TInputStream& ist)
   switch (ost.type) {
     case AVMEDIA_TYPE_VIDEO:
       if (env_.customHook) throw FFmpegException("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
-      if (env_.hookLibraryCount > 0) throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+      if (!env_.hookLibraries.empty()) throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
       if (env_.previewFlags.load() != 0)
         throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
       ost.stream->sample_aspect_ratio = sar.num != 0 ? sar : ist.stream->sample_aspect_ratio;
@@ -476,6 +476,7 @@ void TTranscodeRun::LogStreamMapping() {
 }
 
 void TTranscodeRun::CloseCodecs() {
+  stages_.AbortAll();
   std::lock_guard lock(CodecLock());
   for (TOutputStream* ost : outputStreams_) ost->encoder.reset();
   for (TInputStream& ist : inputStreams_) ist.decoder.reset();

@@ -1,6 +1,6 @@
 // The packet loop of a run: which input to read next, time-stamp fixes,
 // decoding and handing the results to the output stages, end of input and
-// join mode. Worker thread.
+// join mode. The run's thread.
 #include <cinttypes>
 #include <cmath>
 #include <limits>
@@ -60,6 +60,7 @@ bool TTranscodeRun::Loop(TRunControl& control) {
       continue;
     }
     if (env_.settings.limitFileSize > 0) {
+      std::lock_guard lock(muxMutex_);
       AVIOContext* pb = env_.outputs[0]->ctx->pb;
       if (pb != nullptr && avio_tell(pb) > env_.settings.limitFileSize) return true;
     }
@@ -85,7 +86,8 @@ int TTranscodeRun::ChooseInput(bool& loopEnds) {
       return -1;
     }
     const double inputTime = ist.ptsUs / 1e6;
-    const double outputTime = ost->lastPtsUs == AV_NOPTS_VALUE ? 0 : ost->lastPtsUs / 1e6;
+    const int64_t endPtsUs = ost->endPtsUs;
+    const double outputTime = endPtsUs == AV_NOPTS_VALUE ? 0 : endPtsUs / 1e6;
     const double key = env_.settings.inputSync ? inputTime : outputTime;
     if (key < best) {
       best = key;
@@ -383,7 +385,7 @@ void TTranscodeRun::SwitchJoinInput(int next) {
     int64_t endUs = 0;
     if (ost->video) endUs = av_rescale_q(ost->video->syncPos, ost->encoder->time_base, AV_TIME_BASE_Q);
     else if (ost->audio) endUs = av_rescale_q(ost->audio->syncPos, ost->encoder->time_base, AV_TIME_BASE_Q);
-    else if (ost->lastPtsUs != AV_NOPTS_VALUE) endUs = ost->lastPtsUs;
+    else if (const int64_t endPtsUs = ost->endPtsUs; endPtsUs != AV_NOPTS_VALUE) endUs = endPtsUs;
     reachedUs = std::max(reachedUs, endUs);
   }
   env_.inputs[next].tsOffsetUs += reachedUs + StartUs();
@@ -417,15 +419,16 @@ void TTranscodeRun::FlushInputs(TRunControl& control) {
 }
 
 void TTranscodeRun::Finish(TRunControl& control) {
-  // A stop still drains what the decoders hold (the pictures are already
-  // decoded); the stop request only cuts short the duplicates of a picture,
-  // which at an absurd frame rate would take minutes.
+  // After a stop the encode stages take no more pictures, so what the
+  // decoders and filters still hold is dropped; the encoders are drained.
   FlushInputs(control);
   for (TOutputStream* ost : outputStreams_) {
     if (!ost->encodingNeeded) continue;
     if (ost->type == AVMEDIA_TYPE_VIDEO) FlushVideo(*ost, control);
     if (ost->type == AVMEDIA_TYPE_AUDIO) FlushAudio(*ost);
   }
+  // The encoders drain their last frames; then the files are complete.
+  stages_.FinishAll();
   for (auto& file : env_.outputs) {
     if (!file->headerWritten || file->trailerWritten) continue;
     file->trailerWritten = true;

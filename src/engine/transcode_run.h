@@ -1,11 +1,14 @@
 #pragma once
 // One conversion run of an engine: set-up of streams and codecs, the packet
-// loop, flushing and trailers. Everything runs on the thread that calls
-// TCustomFFmpeg::Transcode (a task's worker); only the preview flags are
+// loop, flushing and trailers. The run's thread is the one that calls
+// TCustomFFmpeg::Transcode (a task's worker); the encoders run on stage
+// threads of their own (stage_scheduler.h). Only the preview flags are
 // changed from outside, under the preview lock.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,8 +16,10 @@
 #include "engine/bgr_converter.h"
 #include "engine/custom_ffmpeg.h"
 #include "engine/engine_callbacks.h"
+#include "engine/frame_hook_library.h"
 #include "engine/picture_pool.h"
 #include "engine/run_control.h"
+#include "engine/stage_scheduler.h"
 #include "engine/transcode_tables.h"
 #include "engine/video_stats.h"
 
@@ -31,7 +36,8 @@ struct TRunEnvironment {
   int64_t totalDurationUs = -1;
   int64_t progressIntervalUs = 500000;
   bool customHook = false;
-  size_t hookLibraryCount = 0;
+  // Frame hook libraries ("vhook"), called in this order for every decoded picture.
+  std::span<const std::unique_ptr<TFrameHookLibrary>> hookLibraries;
 };
 
 class TTranscodeRun {
@@ -41,12 +47,15 @@ class TTranscodeRun {
 
   // Stream tables, mapping, codecs, chapters, metadata and headers (run_setup.cpp).
   void BeginRun();
+  // An encode stage for every encoded audio and video stream.
+  void StartStages(const TRunControl& control);
   // The packet loop; false when a stop ended it (transcode_loop.cpp).
   bool Loop(TRunControl& control);
   // Decoders and encoders drained, trailers written, final progress report.
-  // After a stop each held picture is still encoded, but only once.
+  // After a stop only what the encoders already hold is still written.
   void Finish(TRunControl& control);
-  // Closes every codec under the codec lock; safe after a failure and twice.
+  // Ends the stages and closes every codec under the codec lock; safe after a
+  // failure and twice.
   void CloseCodecs();
 
  private:
@@ -89,12 +98,17 @@ class TTranscodeRun {
   // video_out.cpp
   void PreprocessPicture(TInputStream& ist, AVFrame*& picture, int64_t ptsUs);
   void CallHook(AVFrame*& picture, int64_t ptsUs);
+  void CallHookLibraries(AVFrame*& picture, int64_t ptsUs);
+  // The picture itself when the run may change it, else a copy that it may.
+  void MakeWritable(AVFrame*& picture);
   void VideoOut(TOutputStream& ost, AVFrame* picture, TRunControl& control);
   // Every picture the filter graph has ready goes to the encoder.
   void EncodeFiltered(TOutputStream& ost, TRunControl& control);
   void EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t srcUs, TRunControl& control);
+  // Encode stage thread: the picture just sent, with the time of the last
+  // frame the encoder coded (it runs some pictures behind).
   void OfferPreview(const AVFrame& picture, int64_t ptsUs);
-  // The filter graph, then the encoder, drained to their last picture.
+  // The filter graph drained into the encode stage, then the stage's end.
   void FlushVideo(TOutputStream& ost, TRunControl& control);
   // The kept picture buffer, writable, with the geometry and properties of `picture`.
   AVFrame* WritablePicture(const AVFrame& picture);
@@ -108,10 +122,15 @@ class TTranscodeRun {
   void SubtitleOut(TOutputStream& ost, const AVSubtitle& subtitle, int64_t ptsUs);
 
   // packet_writer.cpp
-  // Receives every packet the encoder has ready and writes it.
-  void DrainEncoder(TOutputStream& ost);
+  // Encode stage thread: the frame (null: the end) to the encoder, then every
+  // packet it has ready written.
+  void Encode(TOutputStream& ost, AVFrame* frame, AVPacket& packet);
+  // Answers the time (µs) of the last video frame coded, or AV_NOPTS_VALUE.
+  int64_t DrainEncoder(TOutputStream& ost, AVPacket& packet);
   void WritePacket(TOutputStream& ost, AVPacket& packet);
   void WriteFiltered(TOutputStream& ost, AVPacket& packet);
+  // Run thread: the first output file's size so far.
+  int64_t OutputSize();
 
   // progress_report.cpp
   void ReportProgress(int fileIndex, bool final);
@@ -125,7 +144,7 @@ class TTranscodeRun {
 
   // Kept buffers and converters.
   PacketPtr packet_ = NewPacket();
-  PacketPtr encoded_ = NewPacket();
+  PacketPtr encoded_ = NewPacket();  // copied and subtitle packets (run thread)
   FramePtr decoded_ = NewFrame();
   FramePtr writable_ = NewFrame();  // decoded picture that the hook or the burner changes
   TPicturePool picturePool_;        // its buffers
@@ -138,14 +157,22 @@ class TTranscodeRun {
   TVideoStatsFile videoStats_;
 
   // Counters and clocks.
-  int decodedPictures_ = 0;
-  int64_t videoBytes_ = 0, audioBytes_ = 0, extraBytes_ = 0;
+  std::atomic<int> decodedPictures_ = 0;  // the run's thread counts, previews read
+  std::atomic<int64_t> videoBytes_ = 0, audioBytes_ = 0;
+  int64_t extraBytes_ = 0;
   int duplicated_ = 0, dropped_ = 0;
   bool dupDropChanged_ = false;
   int64_t startWallUs_ = 0;
   int64_t lastReportUs_ = 0;
+  std::mutex previewMutex_;  // the preview converter, its bitmap and timing (encode stages)
   int64_t lastPreviewUs_ = 0;
   bool previewOffered_ = false;
+
+  // The output files (muxers, their positions, the video statistics file);
+  // taken around every write.
+  std::mutex muxMutex_;
+  // Last, so that its threads end before anything they use goes.
+  TStageScheduler stages_;
 };
 
 }  // namespace kx

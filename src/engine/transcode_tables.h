@@ -3,6 +3,7 @@
 // CreateOutput, kept until Release) and the input streams of a run (made by
 // the run's set-up). Worker thread during a run, set-up thread otherwise.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -80,8 +81,10 @@ struct TOutputStream {
   bool encodingNeeded = false;
   bool active = true;
   int64_t framesWritten = 0;  // packets (copy) or frames given to the encoder
-  int64_t lastPtsUs = AV_NOPTS_VALUE;  // presentation time of the last packet written
-  float lastQuality = -1.0f;
+  // Written where the stream's packets are written (its encode stage), read by
+  // the run's thread for input choice and progress.
+  std::atomic<int64_t> endPtsUs{AV_NOPTS_VALUE};  // latest end (pts + duration) of a packet written
+  std::atomic<float> lastQuality{-1.0f};
   std::array<int, 32> qpHistogram{};  // progress reports per rounded quantiser ("qphist")
   bool waitingForKeyFrame = true;  // stream copy starts at a key frame
   std::unique_ptr<TVideoOut> video;

@@ -1,6 +1,7 @@
 // Decoded pictures to the video encoder: subtitle burning and the frame
 // hook on the decoded picture, the filter graph, frame-rate sync by
-// duplicating or dropping, encoding and preview offers. Worker thread.
+// duplicating or dropping, and the pictures handed to the encode stage. The
+// run's thread, but for preview offers (encode stages).
 #include <cmath>
 
 extern "C" {
@@ -28,17 +29,31 @@ AVFrame* TTranscodeRun::WritablePicture(const AVFrame& picture) {
   return &out;
 }
 
+void TTranscodeRun::MakeWritable(AVFrame*& picture) {
+  if (picture == writable_.get()) return;
+  AVFrame* copy = WritablePicture(*picture);
+  CheckAv(av_frame_copy(copy, picture), "av_frame_copy");
+  picture = copy;
+}
+
 void TTranscodeRun::PreprocessPicture(TInputStream& ist, AVFrame*& picture, int64_t ptsUs) {
   if (ist.burnSource >= 0) {
     TSubtitleBurner& burner = *inputStreams_[ist.burnSource].burner;
     if (burner.Shows(ptsUs)) {
-      AVFrame* copy = WritablePicture(*picture);
-      CheckAv(av_frame_copy(copy, picture), "av_frame_copy");
-      picture = copy;
+      MakeWritable(picture);
       burner.BurnInto(*picture, ptsUs);
     }
   }
-  if (hookActive_) CallHook(picture, ptsUs);
+  if (hookActive_)
+    CallHook(picture, ptsUs);
+  else if (!env_.hookLibraries.empty())
+    CallHookLibraries(picture, ptsUs);
+}
+
+void TTranscodeRun::CallHookLibraries(AVFrame*& picture, int64_t ptsUs) {
+  MakeWritable(picture);
+  for (const auto& library : env_.hookLibraries)
+    library->Process(picture->data, picture->linesize, picture->format, picture->width, picture->height, ptsUs);
 }
 
 void TTranscodeRun::CallHook(AVFrame*& picture, int64_t ptsUs) {
@@ -136,9 +151,7 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
   for (int64_t i = 0; i < frames; ++i) {
     if (i > 0 && control.CheckPoint()) return;
     picture->pts = video.syncPos;
-    OfferPreview(*picture, av_rescale_q(video.syncPos, enc.time_base, AV_TIME_BASE_Q));
-    if (avcodec_send_frame(&enc, picture) < 0) throw FFmpegException("Video encoding failed");
-    DrainEncoder(ost);
+    stages_.EncoderOf(ost).Send(*picture);
     ++video.syncPos;
     ++ost.framesWritten;
   }
@@ -146,6 +159,8 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
 
 void TTranscodeRun::OfferPreview(const AVFrame& picture, int64_t ptsUs) {
   if (env_.previewFlags.load() == 0) return;
+  // Several video outputs offer from their own stages; one at a time.
+  std::lock_guard offering(previewMutex_);
   const int64_t now = av_gettime_relative();
   if (previewOffered_ && now - lastPreviewUs_ <= 100000) return;
   lastPreviewUs_ = now;
@@ -168,8 +183,8 @@ void TTranscodeRun::OfferPreview(const AVFrame& picture, int64_t ptsUs) {
     flags = wanted;
   }
   if (flags == kPreviewBitmapFlag) {
-    callbacks_.previewBitmap(previewBitmap_, ptsUs, decodedPictures_);
-  } else if (!callbacks_.previewWindow || !callbacks_.previewWindow(previewBitmap_, ptsUs, decodedPictures_)) {
+    callbacks_.previewBitmap(previewBitmap_, ptsUs, decodedPictures_.load());
+  } else if (!callbacks_.previewWindow || !callbacks_.previewWindow(previewBitmap_, ptsUs, decodedPictures_.load())) {
     std::lock_guard lock(PreviewLock());
     env_.previewFlags.fetch_and(~kPreviewWindowFlag);
   }
@@ -178,8 +193,7 @@ void TTranscodeRun::OfferPreview(const AVFrame& picture, int64_t ptsUs) {
 void TTranscodeRun::FlushVideo(TOutputStream& ost, TRunControl& control) {
   ost.video->graph.PushEnd();
   EncodeFiltered(ost, control);
-  if (avcodec_send_frame(ost.encoder.get(), nullptr) < 0) throw FFmpegException("Video encoding failed");
-  DrainEncoder(ost);
+  stages_.EncoderOf(ost).End();
 }
 
 }  // namespace kx

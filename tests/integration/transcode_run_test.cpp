@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/av_log_capture.h"
+#include "support/test_env.h"
 #include "transcode_helpers.h"
 
 namespace kx::test {
@@ -85,13 +86,22 @@ TEST_F(TranscodeRunTest, StopWritesAPlayableFileAndAnswersFalse) {
   EXPECT_GT(media.frames.size(), 2u * 25);
 }
 
-// At a million frames a second every picture is repeated forty thousand
-// times; a stop must not wait for the repeats of the pictures still held.
-TEST_F(TranscodeRunTest, StopAtAnAbsurdFrameRateEndsWithinASecond) {
-  const std::string output = ScratchDir("stop_dup") + "/out.mp4";
+struct StopCase {
+  const char* name;
+  OptionList outputOptions;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopTest : public TranscodeRunTest, public testing::WithParamInterface<StopCase> {};
+
+// A stop ends the run within half a second wherever it finds it, the file
+// still playable.
+TEST_P(StopTest, EndsWithinHalfASecond) {
+  const std::string output = ScratchDir(std::string("stop_") + GetParam().name) + "/out.mp4";
   TCustomFFmpeg engine;
   TitleJob job;
-  job.outputOptions = With(kSmallMp4, {{"r", "1000000"}, {"preset", "ultrafast"}});
+  job.outputOptions = With(kSmallMp4, GetParam().outputOptions);
   SetUpJob(engine, job, output);
   TRunControl control;
   std::chrono::steady_clock::time_point requested;
@@ -104,9 +114,20 @@ TEST_F(TranscodeRunTest, StopAtAnAbsurdFrameRateEndsWithinASecond) {
   const auto returned = std::chrono::steady_clock::now();
   stopper.join();
   engine.Release();
-  EXPECT_LT(std::chrono::duration<double>(returned - requested).count(), 1.0);
+  EXPECT_LT(std::chrono::duration<double>(returned - requested).count(), 0.5);
   EXPECT_FALSE(Probe(output).video.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopTest,
+    testing::Values(
+        // At a million frames a second every picture is repeated forty
+        // thousand times; the stop must not wait for the repeats.
+        StopCase{"repeating_a_picture", {{"r", "1000000"}, {"preset", "ultrafast"}}},
+        // Full-size pictures encode far slower than they decode: the
+        // encoder's queue is full and the decoder waits on it.
+        StopCase{"encoder_behind", {{"s", "720x576"}, {"preset", "placebo"}, {"tune", "zerolatency"}, {"x264-params", "merange=8"}}}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TranscodeRunTest, FinalProgressReportTellsTheWholeOutput) {
   const std::string output = ScratchDir("progress") + "/out.mp4";
@@ -121,7 +142,8 @@ TEST_F(TranscodeRunTest, FinalProgressReportTellsTheWholeOutput) {
   EXPECT_EQ(last.FileIndex, -1);
   EXPECT_EQ(last.FrameNumber, 100);
   EXPECT_EQ(last.TotalDuration, 4000000);
-  EXPECT_NEAR(last.CurrentDuration / 1e6, 4, 0.1);
+  // The last picture lasts until 4 s: the report reaches there, not a frame short.
+  EXPECT_EQ(last.CurrentDuration, 4000000);
   EXPECT_EQ(last.CurrentSize, static_cast<int64_t>(std::filesystem::file_size(output)));
   EXPECT_GT(last.BitRate, 0);
 }
@@ -208,6 +230,43 @@ TEST_F(TranscodeRunTest, PreviewShowsTheEncodedPictureAndAClosedWindowEndsIt) {
   engine.Release();
   EXPECT_EQ(windowCalls, 1);
   EXPECT_EQ(engine.PreviewFlags(), 0);
+}
+
+// A frame hook library gets every decoded picture with its time and may
+// change it in place: this one paints the pictures from the second second on.
+TEST_F(TranscodeRunTest, HookLibraryChangesThePicturesFromItsTimeOn) {
+  const std::string output = ScratchDir("vhook") + "/out.mp4";
+  TitleJob job;
+  job.outputOptions = With(kSmallMp4, {{"t", "2"}, {"vhook", BuildDir() + "/vhook_paint_from_time.so 1000000"}});
+  ASSERT_TRUE(Convert(job, output));
+  const DecodedMedia media = DecodeFile(output, 60);
+  ASSERT_EQ(media.frames.size(), 50u);
+  for (const DecodedFrame& frame : media.frames)
+    EXPECT_EQ(frame.mark.second == -1, frame.seconds > 0.99) << "at " << frame.seconds << " s";
+}
+
+// x264 looks dozens of pictures ahead: a preview shows the picture just sent
+// with the time of the last frame the encoder has coded, far behind it.
+TEST_F(TranscodeRunTest, PreviewTellsTheTimeOfTheLastCodedFrame) {
+  const std::string output = ScratchDir("preview_time") + "/out.mp4";
+  TCustomFFmpeg engine;
+  TitleJob job;
+  job.outputOptions = With(kSmallMp4, {{"t", "4"}});
+  SetUpJob(engine, job, output);
+  engine.SetPreviewFlags(kPreviewBitmapFlag);
+  std::vector<std::pair<int64_t, int>> previews;
+  TEngineCallbacks callbacks;
+  callbacks.previewBitmap = [&](const TBitmap&, int64_t ptsUs, int frameNumber) {
+    previews.emplace_back(ptsUs, frameNumber);
+  };
+  EXPECT_TRUE(RunToEnd(engine, callbacks));
+  ASSERT_FALSE(previews.empty());
+  constexpr int64_t kFrameUs = 40000;
+  constexpr int kLookAhead = 10;
+  for (const auto& [ptsUs, frameNumber] : previews) {
+    EXPECT_EQ(ptsUs % kFrameUs, 0) << ptsUs;
+    EXPECT_LE(ptsUs / kFrameUs, frameNumber - 1 - kLookAhead) << "frame " << frameNumber;
+  }
 }
 
 TEST_F(TranscodeRunTest, CopiedVideoRefusesPreviewsAndHooks) {

@@ -1,0 +1,115 @@
+#include "engine/frame_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "engine/ffmpeg_exception.h"
+
+namespace kx {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int64_t kEnd = -1;
+
+FramePtr FrameAt(int64_t pts) {
+  FramePtr frame = NewFrame();
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = frame->height = 16;
+  if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
+  frame->pts = pts;
+  return frame;
+}
+
+TEST(FrameStage, DeliversEveryFrameInOrderAndTheEndOnce) {
+  TRunControl control;
+  std::vector<int64_t> seen;
+  TFrameStage stage([&](AVFrame* frame) { seen.push_back(frame ? frame->pts : kEnd); }, 2, control);
+  std::vector<int64_t> expected;
+  for (int64_t pts = 0; pts < 50; ++pts) {
+    stage.Send(*FrameAt(pts));
+    expected.push_back(pts);
+  }
+  stage.End();
+  stage.Finish();
+  expected.push_back(kEnd);
+  EXPECT_EQ(seen, expected);
+}
+
+// The producer waits on a full queue; a failure of the stage must wake it
+// with the stage's own message, also at the end of the stream.
+TEST(FrameStage, AFailureReachesTheWaitingProducer) {
+  for (const bool failAtEnd : {false, true}) {
+    TRunControl control;
+    TFrameStage stage(
+        [&](AVFrame* frame) {
+          if (!frame || (!failAtEnd && frame->pts == 3)) throw FFmpegException("disk full");
+          std::this_thread::sleep_for(1ms);
+        },
+        1, control);
+    auto producer = std::async(std::launch::async, [&] {
+      try {
+        for (int64_t pts = 0; pts < 20; ++pts) stage.Send(*FrameAt(pts));
+        stage.Finish();
+      } catch (const FFmpegException& error) {
+        return std::string(error.what());
+      }
+      return std::string("no failure");
+    });
+    ASSERT_EQ(producer.wait_for(10s), std::future_status::ready) << "producer left waiting";
+    EXPECT_EQ(producer.get(), "disk full") << (failAtEnd ? "failing at the end" : "failing on a frame");
+  }
+}
+
+// A slow encoder with a full queue: a stop releases the waiting producer
+// and drops what is queued, but the encoder still gets its end.
+TEST(FrameStage, AStopDropsQueuedFramesAndKeepsTheEnd) {
+  TRunControl control;
+  std::vector<int64_t> seen;
+  TFrameStage stage(
+      [&](AVFrame* frame) {
+        seen.push_back(frame ? frame->pts : kEnd);
+        if (frame) std::this_thread::sleep_for(100ms);
+      },
+      4, control);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(250ms);
+    control.RequestStop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  for (int64_t pts = 0; pts < 50; ++pts) stage.Send(*FrameAt(pts));
+  stage.Finish();
+  const auto took = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_LT(took, 550ms);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_LE(seen.size(), 5u);
+  EXPECT_EQ(seen.back(), kEnd);
+}
+
+TEST(FrameStage, AbortDropsWhatIsQueuedAndEndsAtOnce) {
+  TRunControl control;
+  std::atomic<int> worked{0};
+  std::atomic<bool> endSeen{false};
+  TFrameStage stage(
+      [&](AVFrame* frame) {
+        if (!frame) endSeen = true;
+        std::this_thread::sleep_for(50ms);
+        ++worked;
+      },
+      8, control);
+  for (int64_t pts = 0; pts < 8; ++pts) stage.Send(*FrameAt(pts));
+  const auto start = std::chrono::steady_clock::now();
+  stage.Abort();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_LT(worked, 3);
+  EXPECT_FALSE(endSeen);
+}
+
+}  // namespace
+}  // namespace kx
