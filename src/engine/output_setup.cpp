@@ -183,7 +183,7 @@ void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join) {
       DictionarySet(file->formatOptions, name, std::to_string(value).c_str());
   };
   setIfTaken("preload", static_cast<int64_t>(settings_.muxPreload * 1e6));
-  // Animated pictures: −1 plays once, 0 for ever, n times n more.
+  // Animated pictures: -1 plays once, 0 for ever, n: n times more.
   setIfTaken("loop", settings_.loopOutput);
   settings_.streamIds.fill(0);
 
