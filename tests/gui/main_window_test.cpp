@@ -31,7 +31,7 @@
 #include "window/output_folder_row.h"
 #include "window/title_list.h"
 #include "dvd/drive_scan.h"
-#include "engine/ffmpeg_loader.h"
+#include "engine/support/ffmpeg_loader.h"
 #include "support/app_environment.h"
 #include "support/damaged_ifo.h"
 #include "support/decoded_media.h"

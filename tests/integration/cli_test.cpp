@@ -19,7 +19,7 @@ extern "C" {
 }
 
 #include "app/settings_store.h"
-#include "engine/codec_by_name.h"
+#include "engine/setup/codec_by_name.h"
 #include "profiles/output_options.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
