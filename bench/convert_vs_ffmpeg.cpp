@@ -31,9 +31,9 @@ extern "C" {
 #include <vector>
 
 #include "dvd/dvd_plug_in.h"
-#include "engine/custom_ffmpeg.h"
-#include "engine/engine_callbacks.h"
-#include "engine/run_control.h"
+#include "engine/setup/custom_ffmpeg.h"
+#include "engine/component/engine_callbacks.h"
+#include "engine/component/run_control.h"
 
 extern char** environ;
 

@@ -25,8 +25,8 @@ extern "C" {
 #include "app/settings_store.h"
 #include "conversion/conversion_start.h"
 #include "dvd/dvd_plug_in.h"
-#include "engine/ff_encoder.h"
-#include "engine/main_thread_queue.h"
+#include "engine/component/ff_encoder.h"
+#include "engine/component/main_thread_queue.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
 

@@ -1,6 +1,6 @@
 #include "app/exception_report.h"
 
-#include "engine/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_exception.h"
 
 namespace kx {
 

@@ -20,7 +20,7 @@
 #include "conversion/conversion_start.h"
 #include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
-#include "engine/main_thread_queue.h"
+#include "engine/component/main_thread_queue.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
 #include "profiles/zoom_fit.h"

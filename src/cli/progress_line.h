@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "engine/event_records.h"
+#include "engine/component/event_records.h"
 
 namespace kx::cli {
 

@@ -8,7 +8,7 @@
 #include "app/snapshot_settings.h"
 #include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
-#include "engine/dvd_input.h"
+#include "engine/setup/dvd_input.h"
 #include "profiles/output_file_name.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_limits.h"

@@ -15,7 +15,7 @@
 #include "app/message_boxes.h"
 #include "app/title_job.h"
 #include "conversion/task_outcome.h"
-#include "engine/ff_encoder.h"
+#include "engine/component/ff_encoder.h"
 #include "profiles/output_options.h"
 
 namespace kx {

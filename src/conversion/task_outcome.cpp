@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "conversion/conversion_start.h"
-#include "engine/av_probe.h"
+#include "engine/setup/av_probe.h"
 
 namespace kx {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/event_records.h"
+#include "engine/component/event_records.h"
 
 namespace kx {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/bitmap.h"
+#include "engine/support/bitmap.h"
 
 namespace kx {
 

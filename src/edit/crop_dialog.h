@@ -12,7 +12,7 @@
 #include <QDialog>
 
 #include <QRect>
-#include "engine/bitmap.h"
+#include "engine/support/bitmap.h"
 #include "player/ff_player.h"
 
 class QCheckBox;

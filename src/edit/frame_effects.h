@@ -12,7 +12,7 @@
 #include "app/title_job.h"
 #include "edit/colour_adjustment.h"
 #include "edit/overlay_blend.h"
-#include "engine/event_records.h"
+#include "engine/component/event_records.h"
 
 namespace kx {
 

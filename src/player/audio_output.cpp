@@ -9,8 +9,8 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include "engine/ffmpeg_exception.h"
-#include "engine/ffmpeg_logger.h"
+#include "engine/support/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_logger.h"
 #include "player/wall_clock.h"
 
 namespace kx {

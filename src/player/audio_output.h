@@ -10,7 +10,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "engine/av_holders.h"
+#include "engine/support/av_holders.h"
 #include "player/packet_queue.h"
 
 namespace kx {

@@ -4,10 +4,10 @@
 #include <future>
 #include <utility>
 
-#include "engine/ffmpeg_exception.h"
-#include "engine/ffmpeg_loader.h"
-#include "engine/ffmpeg_logger.h"
-#include "engine/main_thread_queue.h"
+#include "engine/support/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_loader.h"
+#include "engine/support/ffmpeg_logger.h"
+#include "engine/component/main_thread_queue.h"
 #include "player/playback_context.h"
 
 namespace kx {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/av_probe.h"
+#include "engine/setup/av_probe.h"
 #include "player/audio_output.h"
 #include "player/player_event_queue.h"
 #include "player/player_types.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <mutex>
 
-#include "engine/av_holders.h"
+#include "engine/support/av_holders.h"
 
 namespace kx {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/bitmap.h"
+#include "engine/support/bitmap.h"
 
 namespace kx {
 

@@ -6,11 +6,11 @@
 #include <limits>
 #include <utility>
 
-#include "engine/codec_lock.h"
-#include "engine/ffmpeg_exception.h"
-#include "engine/ffmpeg_logger.h"
-#include "engine/input_opener.h"
-#include "engine/main_thread_queue.h"
+#include "engine/support/codec_lock.h"
+#include "engine/support/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_logger.h"
+#include "engine/setup/input_opener.h"
+#include "engine/component/main_thread_queue.h"
 #include "player/wall_clock.h"
 
 namespace kx {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/av_holders.h"
+#include "engine/support/av_holders.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

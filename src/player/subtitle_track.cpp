@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/codec_lock.h"
-#include "engine/dvd_input.h"
-#include "engine/ffmpeg_logger.h"
-#include "engine/main_thread_queue.h"
+#include "engine/support/codec_lock.h"
+#include "engine/setup/dvd_input.h"
+#include "engine/support/ffmpeg_logger.h"
+#include "engine/component/main_thread_queue.h"
 
 namespace kx {
 

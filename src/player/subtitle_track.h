@@ -12,8 +12,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "engine/av_holders.h"
-#include "engine/subtitle_burner.h"
+#include "engine/support/av_holders.h"
+#include "engine/stages/subtitle_burner.h"
 
 namespace kx {
 

@@ -1,6 +1,6 @@
 #include "player/video_decoder.h"
 
-#include "engine/ffmpeg_logger.h"
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 

@@ -6,12 +6,12 @@
 #include <functional>
 #include <thread>
 
-#include "engine/av_holders.h"
+#include "engine/support/av_holders.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
-#include "engine/bgr_converter.h"
+#include "engine/stages/bgr_converter.h"
 #include "player/packet_queue.h"
 #include "player/picture_queue.h"
 #include "player/subtitle_track.h"

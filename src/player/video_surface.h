@@ -1,6 +1,6 @@
 #pragma once
 // Where a player shows its pictures: the owner's window implements it.
-#include "engine/bitmap.h"
+#include "engine/support/bitmap.h"
 
 namespace kx {
 

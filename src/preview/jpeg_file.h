@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/bitmap.h"
+#include "engine/support/bitmap.h"
 
 namespace kx {
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <string>
 
-#include "engine/bitmap.h"
+#include "engine/support/bitmap.h"
 
 namespace kx {
 

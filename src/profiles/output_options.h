@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/title_job.h"
-#include "engine/option_records.h"
+#include "engine/options/option_records.h"
 
 namespace kx {
 

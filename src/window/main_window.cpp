@@ -47,7 +47,7 @@
 #include "edit/crop_dialog.h"
 #include "edit/trim_dialog.h"
 #include "edit/watermark_dialog.h"
-#include "engine/ff_encoder.h"
+#include "engine/component/ff_encoder.h"
 #include "profiles/output_options.h"
 #include "profiles/profile_files.h"
 #include "profiles/ui/profile_picker.h"

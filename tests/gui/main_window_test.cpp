@@ -31,7 +31,7 @@
 #include "window/output_folder_row.h"
 #include "window/title_list.h"
 #include "dvd/drive_scan.h"
-#include "engine/ffmpeg_loader.h"
+#include "engine/support/ffmpeg_loader.h"
 #include "support/app_environment.h"
 #include "support/damaged_ifo.h"
 #include "support/decoded_media.h"
@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, FailedOpeningsClearTheListAndSayWhy) {
       {empty, "Message", noTitles + "cannot be read.", MessageIcon::Information},
       // A title table that crashes the disc library: the window lives on.
       {test::DamagedDisc("three_titles", test::IfoDamage::TruncatedVideoManager, "window_truncated_ifo"), "Message",
-       noTitles + "crashed the IFO reader", MessageIcon::Information},
+       noTitles + test::kTruncatedVideoManagerEnd, MessageIcon::Information},
       // A device opens without a disc in it (as an empty optical drive does): its status tells.
       {"/dev/null", "Warning", "Can't find a DVD Disk!", MessageIcon::Warning},
   };

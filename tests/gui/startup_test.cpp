@@ -28,7 +28,7 @@
 #include "app/ui/application.h"
 #include "window/cover_window.h"
 #include "window/main_window.h"
-#include "engine/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_exception.h"
 #include "support/app_environment.h"
 #include "support/scripted_messages.h"
 #include "support/test_env.h"

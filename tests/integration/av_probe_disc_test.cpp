@@ -3,8 +3,8 @@
 #include <regex>
 
 #include "dvd/dvd_plug_in.h"
-#include "engine/av_probe.h"
-#include "engine/ffmpeg_loader.h"
+#include "engine/setup/av_probe.h"
+#include "engine/support/ffmpeg_loader.h"
 #include "support/test_env.h"
 
 namespace kx {

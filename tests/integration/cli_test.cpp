@@ -19,7 +19,7 @@ extern "C" {
 }
 
 #include "app/settings_store.h"
-#include "engine/codec_by_name.h"
+#include "engine/setup/codec_by_name.h"
 #include "profiles/output_options.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
@@ -286,13 +286,9 @@ TEST(Cli, DamagedIfoFilesAreReportedNotFatal) {
   const test::ProgramResult truncated = cli.Run(
       {"list", test::DamagedDisc("three_titles", test::IfoDamage::TruncatedVideoManager, "cli_truncated_ifo")});
   EXPECT_EQ(truncated.exitCode, 1) << truncated.output;
-#ifdef __SANITIZE_THREAD__  // its allocator lets the library's double free pass: no crash to report
-  const std::string why = "cannot be read";
-#else
-  const std::string why = "crashed the IFO reader";
-#endif
   EXPECT_TRUE(Contains(truncated.output,
-                       "No DVD title(s) found. Maybe not a valid DVD.\nThe disc's title table (VIDEO_TS.IFO) " + why))
+                       "No DVD title(s) found. Maybe not a valid DVD.\nThe disc's title table (VIDEO_TS.IFO) " +
+                           std::string(test::kTruncatedVideoManagerEnd)))
       << truncated.output;
 
   const test::ProgramResult overrun = cli.Run(

@@ -15,7 +15,7 @@
 
 #include "app/settings_store.h"
 #include "dvd/dvd_plug_in.h"
-#include "engine/main_thread_queue.h"
+#include "engine/component/main_thread_queue.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
 #include "support/scripted_messages.h"

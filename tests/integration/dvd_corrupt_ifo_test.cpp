@@ -77,6 +77,7 @@ struct DamageCase {
   IfoDamage damage;
   int titles;              // what EnumTitles answers
   const char* problem;     // the start of the reason, for the disc (-1) or each title
+  const char* end;         // how the reason goes on: what the IFO reader did
 };
 
 class DamagedIfoTest : public ::testing::TestWithParam<DamageCase> {};
@@ -95,9 +96,7 @@ TEST_P(DamagedIfoTest, IsReportedWithItsReasonInsteadOfCrashing) {
   }
   for (const std::string& problem : problems) {
     EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
-#ifndef __SANITIZE_THREAD__  // its allocator lets the library's double free pass: no crash to report
-    EXPECT_NE(problem.find("IFO reader"), std::string::npos) << problem;
-#endif
+    EXPECT_NE(problem.find(c.end), std::string::npos) << problem;
   }
   DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 32));
   EXPECT_EQ(TitleStream::Open(disc), nullptr);
@@ -106,9 +105,9 @@ TEST_P(DamagedIfoTest, IsReportedWithItsReasonInsteadOfCrashing) {
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedIfoTest,
     ::testing::Values(DamageCase{"truncatedVideoManager", IfoDamage::TruncatedVideoManager, 0,
-                                 "The disc's title table (VIDEO_TS.IFO) "},
+                                 "The disc's title table (VIDEO_TS.IFO) ", kTruncatedVideoManagerEnd},
                       DamageCase{"titleSetChainTableOverrun", IfoDamage::TitleSetChainTableOverrun, 3,
-                                 "title set 1 "}),
+                                 "title set 1 ", "crashed the IFO reader"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "dvd/title_stream.h"
 #include "dvd_title_probe.h"
-#include "engine/dvd_input.h"
+#include "engine/setup/dvd_input.h"
 
 namespace kx::test {
 namespace {

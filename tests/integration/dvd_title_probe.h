@@ -14,7 +14,7 @@ extern "C" {
 }
 
 #include "dvd/dvd_plug_in.h"
-#include "engine/input_opener.h"
+#include "engine/setup/input_opener.h"
 #include "support/frame_marks.h"
 #include "support/test_env.h"
 #include "support/tones.h"

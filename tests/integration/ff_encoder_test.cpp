@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "dvd_title_probe.h"
-#include "engine/ff_encoder.h"
-#include "engine/main_thread_queue.h"
-#include "engine/preview_surface.h"
+#include "engine/component/ff_encoder.h"
+#include "engine/component/main_thread_queue.h"
+#include "engine/component/preview_surface.h"
 #include "support/decoded_media.h"
 #include "transcode_helpers.h"
 

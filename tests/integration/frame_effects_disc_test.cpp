@@ -6,8 +6,8 @@
 
 #include "dvd_title_probe.h"
 #include "edit/frame_effects.h"
-#include "engine/ff_encoder.h"
-#include "engine/main_thread_queue.h"
+#include "engine/component/ff_encoder.h"
+#include "engine/component/main_thread_queue.h"
 #include "support/decoded_media.h"
 #include "support/gui_app.h"
 #include "support/picture_reads.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dvd_title_probe.h"
-#include "engine/main_thread_queue.h"
+#include "engine/component/main_thread_queue.h"
 #include "player/ff_player.h"
 
 namespace kx::test {

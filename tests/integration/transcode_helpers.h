@@ -12,10 +12,10 @@ extern "C" {
 }
 
 #include "dvd_title_probe.h"
-#include "engine/custom_ffmpeg.h"
-#include "engine/ffmpeg_exception.h"
-#include "engine/engine_callbacks.h"
-#include "engine/run_control.h"
+#include "engine/setup/custom_ffmpeg.h"
+#include "engine/support/ffmpeg_exception.h"
+#include "engine/component/engine_callbacks.h"
+#include "engine/component/run_control.h"
 #include "support/decoded_media.h"
 
 namespace kx::test {

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/codec_lock.h"
-#include "engine/ff_encoder.h"
+#include "engine/support/codec_lock.h"
+#include "engine/component/ff_encoder.h"
 #include "support/av_log_capture.h"
 #include "support/make_media.h"
 #include "support/tones.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <regex>
 
-#include "engine/ffmpeg_logger.h"
+#include "engine/support/ffmpeg_logger.h"
 #include "support/av_log_capture.h"
 #include "transcode_helpers.h"
 

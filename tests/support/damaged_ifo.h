@@ -17,4 +17,13 @@ enum class IfoDamage {
 // disc folder `disc`; answers the folder.
 std::string DamagedDisc(const std::string& disc, IfoDamage damage, const std::string& name);
 
+// How the program tells of the truncated video manager: the library frees a
+// block twice there, which crashes it, except under ThreadSanitizer, whose
+// allocator lets the double free pass so the library only fails.
+#ifdef __SANITIZE_THREAD__
+inline constexpr char kTruncatedVideoManagerEnd[] = "cannot be read";
+#else
+inline constexpr char kTruncatedVideoManagerEnd[] = "crashed the IFO reader";
+#endif
+
 }  // namespace kx::test

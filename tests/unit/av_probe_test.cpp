@@ -8,13 +8,13 @@
 #include <regex>
 #include <thread>
 
-#include "engine/av_probe.h"
-#include "engine/codec_lock.h"
-#include "engine/ffmpeg_exception.h"
-#include "engine/ffmpeg_loader.h"
-#include "engine/ffmpeg_logger.h"
-#include "engine/input_opener.h"
-#include "engine/probe_text.h"
+#include "engine/setup/av_probe.h"
+#include "engine/support/codec_lock.h"
+#include "engine/support/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_loader.h"
+#include "engine/support/ffmpeg_logger.h"
+#include "engine/setup/input_opener.h"
+#include "engine/setup/probe_text.h"
 #include "support/make_media.h"
 #include "support/test_env.h"
 

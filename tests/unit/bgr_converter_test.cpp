@@ -2,13 +2,13 @@
 // writes whole blocks of pixels; a bitmap without room for that was
 // overrun at widths below 16 (an AddressSanitizer build of this test or
 // valgrind shows it; a plain build checks the pixels).
-#include "engine/bgr_converter.h"
+#include "engine/stages/bgr_converter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "engine/picture_pool.h"
+#include "engine/stages/picture_pool.h"
 
 namespace kx {
 namespace {

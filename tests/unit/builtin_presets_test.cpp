@@ -12,9 +12,9 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "engine/builtin_presets.h"
-#include "engine/custom_ffmpeg.h"
-#include "engine/x264_option_names.h"
+#include "engine/options/builtin_presets.h"
+#include "engine/setup/custom_ffmpeg.h"
+#include "engine/options/x264_option_names.h"
 
 namespace kx {
 namespace {

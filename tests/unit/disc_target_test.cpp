@@ -12,8 +12,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "engine/custom_ffmpeg.h"
-#include "engine/ffmpeg_exception.h"
+#include "engine/setup/custom_ffmpeg.h"
+#include "engine/support/ffmpeg_exception.h"
 #include "support/av_log_capture.h"
 #include "support/test_env.h"
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/encoder_events.h"
-#include "engine/ffmpeg_logger.h"
-#include "engine/main_thread_queue.h"
+#include "engine/component/encoder_events.h"
+#include "engine/support/ffmpeg_logger.h"
+#include "engine/component/main_thread_queue.h"
 
 namespace kx {
 namespace {

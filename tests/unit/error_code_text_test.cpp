@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include "engine/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_exception.h"
 
 namespace kx {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine/ffmpeg_loader.h"
-#include "engine/ffmpeg_logger.h"
+#include "engine/support/ffmpeg_loader.h"
+#include "engine/support/ffmpeg_logger.h"
 
 extern "C" {
 #include <libavcodec/version.h>

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ffmpeg_loader.h"
-#include "engine/ffmpeg_logger.h"
-#include "engine/main_thread_queue.h"
+#include "engine/support/ffmpeg_loader.h"
+#include "engine/support/ffmpeg_logger.h"
+#include "engine/component/main_thread_queue.h"
 
 extern "C" {
 #include <libavutil/log.h>

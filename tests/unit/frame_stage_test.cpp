@@ -1,4 +1,4 @@
-#include "engine/frame_stage.h"
+#include "engine/stages/frame_stage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_exception.h"
 
 namespace kx {
 namespace {

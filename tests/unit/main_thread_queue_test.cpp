@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/main_thread_queue.h"
+#include "engine/component/main_thread_queue.h"
 
 namespace kx {
 namespace {

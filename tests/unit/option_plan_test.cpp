@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "engine/option_plan.h"
+#include "engine/options/option_plan.h"
 
 namespace kx {
 

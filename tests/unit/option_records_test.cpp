@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "engine/option_records.h"
+#include "engine/options/option_records.h"
 
 namespace kx {
 namespace {

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/main_thread_queue.h"
-#include "engine/option_records.h"
-#include "engine/preview_surface.h"
+#include "engine/component/main_thread_queue.h"
+#include "engine/options/option_records.h"
+#include "engine/component/preview_surface.h"
 
 namespace kx {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/probe_text.h"
+#include "engine/setup/probe_text.h"
 
 extern "C" {
 #include <libavutil/dict.h>

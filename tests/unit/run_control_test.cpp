@@ -1,4 +1,4 @@
-#include "engine/run_control.h"
+#include "engine/component/run_control.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@ extern "C" {
 }
 
 #include "support/av_log_capture.h"
-#include "engine/custom_ffmpeg.h"
-#include "engine/ffmpeg_exception.h"
-#include "engine/ffmpeg_logger.h"
+#include "engine/setup/custom_ffmpeg.h"
+#include "engine/support/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_logger.h"
 #include "support/test_env.h"
 
 namespace kx {

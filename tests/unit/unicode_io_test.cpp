@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/av_probe.h"
-#include "engine/ffmpeg_exception.h"
-#include "engine/ffmpeg_loader.h"
-#include "engine/input_opener.h"
-#include "engine/output_opener.h"
-#include "engine/unicode_io.h"
-#include "engine/unicode_names.h"
+#include "engine/setup/av_probe.h"
+#include "engine/support/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_loader.h"
+#include "engine/setup/input_opener.h"
+#include "engine/setup/output_opener.h"
+#include "engine/setup/unicode_io.h"
+#include "engine/support/unicode_names.h"
 #include "support/make_media.h"
 #include "support/test_env.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/unicode_names.h"
+#include "engine/support/unicode_names.h"
 
 namespace kx {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/application_title.h"
 #include "app/exception_report.h"
-#include "engine/main_thread_queue.h"
+#include "engine/component/main_thread_queue.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "engine/main_thread_queue.h"
+#include "engine/component/main_thread_queue.h"
 
 namespace kx {
 namespace {

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "engine/bitmap.h"
+#include "engine/support/bitmap.h"
 
 namespace kx {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "conversion/ui/picture_box.h"
-#include "engine/preview_surface.h"
+#include "engine/component/preview_surface.h"
 
 namespace kx {
 

@@ -15,7 +15,7 @@
 #include "conversion/conversion_start.h"
 #include "conversion/task_outcome.h"
 #include "conversion/ui/conversion_host.h"
-#include "engine/ff_encoder.h"
+#include "engine/component/ff_encoder.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,0 +1,179 @@
+#pragma once
+// One conversion run of an engine: set-up of streams and codecs, the packet
+// loop, flushing and trailers. The run's thread is the one that calls
+// TCustomFFmpeg::Transcode (a task's worker); the encoders run on stage
+// threads of their own (stage_scheduler.h). Only the preview flags are
+// changed from outside, under the preview lock.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/support/av_holders.h"
+#include "engine/stages/bgr_converter.h"
+#include "engine/setup/custom_ffmpeg.h"
+#include "engine/component/engine_callbacks.h"
+#include "engine/stages/frame_hook_library.h"
+#include "engine/stages/picture_pool.h"
+#include "engine/component/run_control.h"
+#include "engine/stages/stage_scheduler.h"
+#include "engine/setup/transcode_tables.h"
+#include "engine/stages/video_stats.h"
+
+namespace kx {
+
+// What the run borrows from its engine.
+struct TRunEnvironment {
+  std::vector<TInputFile>& inputs;
+  std::vector<std::unique_ptr<TOutputFile>>& outputs;
+  const TPendingSettings& settings;  // run-wide values (times, sync methods, volume, limits)
+  const TGenericOptions& generic;
+  std::atomic<int>& previewFlags;
+  bool join = false;
+  int64_t totalDurationUs = -1;
+  int64_t progressIntervalUs = 500000;
+  bool customHook = false;
+  // Frame hook libraries ("vhook"), called in this order for every decoded picture.
+  std::span<const std::unique_ptr<TFrameHookLibrary>> hookLibraries;
+};
+
+class TTranscodeRun {
+ public:
+  TTranscodeRun(TRunEnvironment env, const TEngineCallbacks& callbacks);
+  ~TTranscodeRun();
+
+  // Stream tables, mapping, codecs, chapters, metadata and headers (run_setup.cpp).
+  void BeginRun();
+  // An encode stage for every encoded audio and video stream.
+  void StartStages(const TRunControl& control);
+  // The packet loop; false when a stop ended it (transcode_loop.cpp).
+  bool Loop(TRunControl& control);
+  // Decoders and encoders drained, trailers written, final progress report.
+  // After a stop only what the encoders already hold is still written.
+  void Finish(TRunControl& control);
+  // Ends the stages and closes every codec under the codec lock; safe after a
+  // failure and twice.
+  void CloseCodecs();
+
+ private:
+  // run_setup.cpp
+  void BuildInputTable();
+  void MapStreams();
+  void SetUpStreamCopy(TOutputStream& ost, const TInputStream& ist);
+  void SetUpEncoding(TOutputStream& ost, TInputStream& ist, int index);
+  void OpenEncoder(TOutputStream& ost);
+  void OpenDecoders();
+  void SetUpTwoPass(TOutputStream& ost, int index);
+  void CopyMetadataMaps();
+  void CopyChapters();
+  void WriteHeaders();
+  void LogStreamMapping();
+  void SetUpSubtitleBurning();
+
+  // transcode_loop.cpp
+  int ChooseInput(bool& loopEnds);
+  void ReadPacket(int fileIndex, TRunControl& control, bool& loopEnds);
+  bool FrameLimitReached(const TOutputStream& ost) const;
+  void SwitchJoinInput(int next);
+  void FixTimestamps(TInputStream& ist, AVPacket& packet);
+  void EndOfInput(int fileIndex, bool& loopEnds, TRunControl& control);
+  bool PlayAgain(int fileIndex, TRunControl& control);
+  // False when the packet could not be decoded (and "xerror" is off).
+  bool OutputPacket(int streamIndex, AVPacket* packet, TRunControl& control);
+  int DecodeVideo(int streamIndex, AVPacket* packet, TRunControl& control);
+  // Pictures with their time (µs) in pts: the deinterlacer, then PictureOut.
+  void ProcessPicture(int streamIndex, AVFrame& picture, TRunControl& control);
+  // Subtitle burning, hook, video outputs.
+  void PictureOut(int streamIndex, AVFrame& picture, TRunControl& control);
+  void ReleaseDelayed(int streamIndex, bool all, TRunControl& control);
+  int DecodeAudio(int streamIndex, AVPacket* packet);
+  void DecodeSubtitle(int streamIndex, AVPacket* packet);
+  void CopyPacket(TOutputStream& ost, const TInputStream& ist, const AVPacket& packet);
+  void FlushInputs(TRunControl& control);
+  int64_t StartUs() const { return env_.settings.startTimeUs; }
+  int64_t EndUs() const;
+
+  // video_out.cpp
+  void PreprocessPicture(TInputStream& ist, AVFrame*& picture, int64_t ptsUs);
+  void CallHook(AVFrame*& picture, int64_t ptsUs);
+  void CallHookLibraries(AVFrame*& picture, int64_t ptsUs);
+  // The picture itself when the run may change it, else a copy that it may.
+  void MakeWritable(AVFrame*& picture);
+  void VideoOut(TOutputStream& ost, AVFrame* picture, TRunControl& control);
+  // Every picture the filter graph has ready goes to the encoder.
+  void EncodeFiltered(TOutputStream& ost, TRunControl& control);
+  void EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t srcUs, TRunControl& control);
+  // Encode stage thread: the picture just sent, with the time of the last
+  // frame the encoder coded (it runs some pictures behind).
+  void OfferPreview(const AVFrame& picture, int64_t ptsUs);
+  // The filter graph drained into the encode stage, then the stage's end.
+  void FlushVideo(TOutputStream& ost, TRunControl& control);
+  // The kept picture buffer, writable, with the geometry and properties of `picture`.
+  AVFrame* WritablePicture(const AVFrame& picture);
+
+  // audio_out.cpp
+  void AudioOut(TOutputStream& ost, const AVFrame& samples, int64_t ptsUs);
+  void EncodeAudioFrames(TOutputStream& ost, bool flushing);
+  void FlushAudio(TOutputStream& ost);
+
+  // subtitle_out.cpp
+  void SubtitleOut(TOutputStream& ost, const AVSubtitle& subtitle, int64_t ptsUs);
+
+  // packet_writer.cpp
+  // Encode stage thread: the frame (null: the end) to the encoder, then every
+  // packet it has ready written.
+  void Encode(TOutputStream& ost, AVFrame* frame, AVPacket& packet);
+  // Answers the time (µs) of the last video frame coded, or AV_NOPTS_VALUE.
+  int64_t DrainEncoder(TOutputStream& ost, AVPacket& packet);
+  void WritePacket(TOutputStream& ost, AVPacket& packet);
+  void WriteFiltered(TOutputStream& ost, AVPacket& packet);
+  // Run thread: the first output file's size so far.
+  int64_t OutputSize();
+
+  // progress_report.cpp
+  void ReportProgress(int fileIndex, bool final);
+
+  TRunEnvironment env_;
+  const TEngineCallbacks& callbacks_;
+  std::vector<TInputStream> inputStreams_;
+  std::vector<TInputFileState> inputFiles_;
+  std::vector<TOutputStream*> outputStreams_;  // all output streams, file order then stream order
+  int joinInput_ = 0;
+
+  // Kept buffers and converters.
+  PacketPtr packet_ = NewPacket();
+  PacketPtr encoded_ = NewPacket();  // copied and subtitle packets (run thread)
+  FramePtr decoded_ = NewFrame();
+  FramePtr writable_ = NewFrame();  // decoded picture that the hook or the burner changes
+  TPicturePool picturePool_;        // its buffers
+  TBgrConverter hookConverter_;
+  TBgrConverter previewConverter_;
+  TBitmap hookBitmap_;
+  TBitmap previewBitmap_;
+  THookInfo hookInfo_;
+  bool hookActive_ = false;
+  TVideoStatsFile videoStats_;
+
+  // Counters and clocks.
+  std::atomic<int> decodedPictures_ = 0;  // the run's thread counts, previews read
+  std::atomic<int64_t> videoBytes_ = 0, audioBytes_ = 0;
+  int64_t extraBytes_ = 0;
+  int duplicated_ = 0, dropped_ = 0;
+  bool dupDropChanged_ = false;
+  int64_t startWallUs_ = 0;
+  int64_t lastReportUs_ = 0;
+  std::mutex previewMutex_;  // the preview converter, its bitmap and timing (encode stages)
+  int64_t lastPreviewUs_ = 0;
+  bool previewOffered_ = false;
+
+  // The output files (muxers, their positions, the video statistics file);
+  // taken around every write.
+  std::mutex muxMutex_;
+  // Last, so that its threads end before anything they use goes.
+  TStageScheduler stages_;
+};
+
+}  // namespace kx
