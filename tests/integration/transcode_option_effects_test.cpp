@@ -1,6 +1,7 @@
 // Options that act on what a run writes: the video statistics file, where
 // the video headers go, the pictures the decoder leaves out, picture types
-// kept from the source, the quantiser histogram, and the engine's verbose
+// kept from the source, a looped input, the loop count of an animation, the
+// quantiser histogram, and the engine's verbose
 // lines (stream mapping, encoder failures) as the log sink receives them.
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,64 @@ TEST_F(OptionEffectsTest, MotionThresholdKeepsTheSourcesKeyPictures) {
   EXPECT_GE(kept.keys, 4);
   EXPECT_LE(kept.keys, 5);
 }
+
+// "loop_input" plays the title again from its start whenever it ends, its
+// times going on: 5 s of the 2 s title show its two seconds twice and the
+// first once more, in order, and the sound runs on without a gap.
+TEST_F(OptionEffectsTest, LoopedInputPlaysAgainFromItsStart) {
+  TitleJob job = ShortTitle({{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"t", "5"}});
+  job.inputOptions = {{"loop_input", ""}};
+  ASSERT_TRUE(Convert(job, Out("looped.mp4")));
+  const DecodedMedia media = DecodeFile(Out("looped.mp4"), 60);
+  ASSERT_EQ(media.frames.size(), 125u);
+  std::vector<FrameMark> marks;  // one per run of equal marks
+  for (size_t i = 0; i < media.frames.size(); ++i) {
+    if (i > 0) EXPECT_GT(media.frames[i].seconds, media.frames[i - 1].seconds) << "frame " << i;
+    if (marks.empty() || !(marks.back() == media.frames[i].mark)) marks.push_back(media.frames[i].mark);
+  }
+  EXPECT_EQ(marks, (std::vector<FrameMark>{{1, 0}, {1, 1}, {1, 0}, {1, 1}, {1, 0}}));
+  EXPECT_NEAR(media.frames.back().seconds, 4.96, 0.01);
+  ASSERT_GT(media.sampleRate, 0);
+  EXPECT_NEAR(static_cast<double>(media.samples.size()) / media.sampleRate, 5, 0.05);
+}
+
+// The loop count of an animated GIF, as its NETSCAPE2.0 block holds it; -1
+// when the file has none (it plays once).
+int GifLoopCount(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string tag = "NETSCAPE2.0";
+  const size_t at = bytes.find(tag);
+  if (at == std::string::npos || at + tag.size() + 4 > bytes.size()) return -1;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[at + tag.size() + i]); };
+  EXPECT_EQ(byte(0), 3);  // sub-block length
+  EXPECT_EQ(byte(1), 1);  // loop sub-block
+  return byte(2) | byte(3) << 8;
+}
+
+struct LoopOutputCase {
+  const char* name;
+  const char* value;  // nullptr: not set
+  int loopCount;      // in the file; -1: no loop block
+};
+
+void PrintTo(const LoopOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class LoopOutputTest : public OptionEffectsTest, public testing::WithParamInterface<LoopOutputCase> {};
+
+// "loop_output" is the animation's loop count: unset it plays once, 0 for ever.
+TEST_P(LoopOutputTest, GifCarriesTheLoopCount) {
+  OptionList options = {{"an", ""}, {"s", "64x48"}, {"r", "5"}, {"t", "0.6"}};
+  if (GetParam().value != nullptr) options.emplace_back("loop_output", GetParam().value);
+  ASSERT_TRUE(Convert(ShortTitle(options), Out("out.gif")));
+  EXPECT_EQ(GifLoopCount(Out("out.gif")), GetParam().loopCount);
+  EXPECT_GT(DecodeFile(Out("out.gif"), 60).frames.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LoopOutputTest,
+                         testing::Values(LoopOutputCase{"unset", nullptr, -1}, LoopOutputCase{"for_ever", "0", 0},
+                                         LoopOutputCase{"three_more", "3", 3}),
+                         [](const testing::TestParamInfo<LoopOutputCase>& info) { return std::string(info.param.name); });
 
 // Engine lines through the log sink while it is at info level, as a program
 // with an OnLog handler sees them.

@@ -89,6 +89,8 @@ TEST_F(TranscodeRunTest, StopWritesAPlayableFileAndAnswersFalse) {
 struct StopCase {
   const char* name;
   OptionList outputOptions;
+  OptionList inputOptions = {};
+  const char* disc = "three_titles";
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -101,6 +103,8 @@ TEST_P(StopTest, EndsWithinHalfASecond) {
   const std::string output = ScratchDir(std::string("stop_") + GetParam().name) + "/out.mp4";
   TCustomFFmpeg engine;
   TitleJob job;
+  job.disc = GetParam().disc;
+  job.inputOptions = GetParam().inputOptions;
   job.outputOptions = With(kSmallMp4, GetParam().outputOptions);
   SetUpJob(engine, job, output);
   TRunControl control;
@@ -126,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"repeating_a_picture", {{"r", "1000000"}, {"preset", "ultrafast"}}},
         // Full-size pictures encode far slower than they decode: the
         // encoder's queue is full and the decoder waits on it.
-        StopCase{"encoder_behind", {{"s", "720x576"}, {"preset", "placebo"}, {"tune", "zerolatency"}, {"x264-params", "merange=8"}}}),
+        StopCase{"encoder_behind", {{"s", "720x576"}, {"preset", "placebo"}, {"tune", "zerolatency"}, {"x264-params", "merange=8"}}},
+        // A 2 s title played again and again has no end of its own.
+        StopCase{"looping_input", {}, {{"loop_input", ""}}, "twelve_titles"}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TranscodeRunTest, FinalProgressReportTellsTheWholeOutput) {

@@ -53,8 +53,13 @@ struct TInputFile {
   DictionaryPtr openOptions;               // as handed to the demuxer
   std::optional<TDVDParam> dvdTitle;       // the title an "opendvd:" input reads
   int64_t seekTargetUs = AV_NOPTS_VALUE;   // none: read from the start
+  bool loop = false;                       // played again from its start when it ends
   std::vector<StreamAtOpen> streams;       // as the set-up found them
 };
+
+// Moves an opened input back to its start, its time line going on from
+// `continueAtUs`; false when the input cannot go back.
+bool RewindInput(TInputFile& input, int64_t continueAtUs);
 
 class TCustomFFmpeg {
  public:

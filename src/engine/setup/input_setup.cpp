@@ -85,6 +85,20 @@ void SeekToTarget(const TInputFile& input, int verbose) {
 
 void TInputFile::Closer::operator()(AVFormatContext* ctx) const { CloseMediaInput(&ctx); }
 
+bool RewindInput(TInputFile& input, int64_t continueAtUs) {
+  AVFormatContext* ctx = input.ctx.get();
+  const int64_t origin = InputOrigin(*ctx);
+  // Program and transport streams (a DVD title) seek by time only roughly and
+  // lose the first tenth of a second of sound; they start at their first byte.
+  const int64_t start = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
+  const int sought = (ctx->iformat->flags & AVFMT_TS_DISCONT)
+                         ? avformat_seek_file(ctx, -1, 0, 0, 0, AVSEEK_FLAG_BYTE)
+                         : avformat_seek_file(ctx, -1, INT64_MIN, start, start, 0);
+  if (sought < 0) return false;
+  input.tsOffsetUs = continueAtUs - origin;
+  return true;
+}
+
 bool TCustomFFmpeg::OpenInput(const std::string& name) {
   try {
     OpenInputFile(name);
@@ -120,6 +134,7 @@ void TCustomFFmpeg::OpenInputFile(const std::string& name) {
   input.decoders = {raw->video_codec, raw->audio_codec, raw->subtitle_codec};
   settings_.pgmyuvMode = false;
   input.programId = std::exchange(settings_.programId, 0);
+  input.loop = settings_.loopInput;
 
   DictionaryPtr& options = input.openOptions;
   options = generic_->FormatOptions(input.format != nullptr ? input.format->priv_class : nullptr, false);

@@ -172,11 +172,19 @@ void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join) {
 
   file->formatOptions = generic_->FormatOptions(format->priv_class, true);
   raw->max_delay = static_cast<int>(settings_.muxMaxDelay * 1e6);
-  if (format->priv_class != nullptr &&
-      av_opt_find(const_cast<AVClass**>(&format->priv_class), "preload", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) !=
-          nullptr)
-    DictionarySet(file->formatOptions, "preload",
-                  std::to_string(static_cast<int64_t>(settings_.muxPreload * 1e6)).c_str());
+  // Given only to muxers that have the option and only within its range, so
+  // that other formats keep their own defaults.
+  const auto setIfTaken = [&](const char* name, int64_t value) {
+    const AVOption* option =
+        format->priv_class == nullptr
+            ? nullptr
+            : av_opt_find(const_cast<AVClass**>(&format->priv_class), name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
+    if (option != nullptr && value >= option->min && value <= option->max)
+      DictionarySet(file->formatOptions, name, std::to_string(value).c_str());
+  };
+  setIfTaken("preload", static_cast<int64_t>(settings_.muxPreload * 1e6));
+  // Animated pictures: -1 plays once, 0 for ever, n: n times more.
+  setIfTaken("loop", settings_.loopOutput);
   settings_.streamIds.fill(0);
 
   // Opened last, so that no failure leaves an empty file behind.

@@ -60,6 +60,7 @@ struct TInputFileState {
   int streamCount = 0;
   bool endOfFile = false;
   bool noPacketNow = false;
+  bool readThisPass = false;  // a looped input that gives no packet is not played again
 };
 
 struct TOutputStream {

@@ -108,10 +108,11 @@ void TTranscodeRun::ReadPacket(int fileIndex, TRunControl& control, bool& loopEn
   }
   if (read < 0) {
     if (read != AVERROR_EOF) av_log(nullptr, AV_LOG_VERBOSE, "%s\n", AvErrorText(env_.outputs.empty() ? "" : ctx->url, read).c_str());
-    EndOfInput(fileIndex, loopEnds);
+    EndOfInput(fileIndex, loopEnds, control);
     return;
   }
   for (TInputFileState& state : inputFiles_) state.noPacketNow = false;
+  file.readThisPass = true;
   if (env_.settings.dumpPackets)
     av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, &packet, env_.settings.dumpHex, ctx->streams[packet.stream_index]);
 
@@ -357,7 +358,8 @@ void TTranscodeRun::CopyPacket(TOutputStream& ost, const TInputStream& ist, cons
   WritePacket(ost, out);
 }
 
-void TTranscodeRun::EndOfInput(int fileIndex, bool& loopEnds) {
+void TTranscodeRun::EndOfInput(int fileIndex, bool& loopEnds, TRunControl& control) {
+  if (!env_.join && env_.inputs[fileIndex].loop && PlayAgain(fileIndex, control)) return;
   inputFiles_[fileIndex].endOfFile = true;
   if (!env_.join) {
     if (env_.settings.shortest) loopEnds = true;
@@ -377,6 +379,28 @@ void TTranscodeRun::EndOfInput(int fileIndex, bool& loopEnds) {
     return;
   }
   SwitchJoinInput(fileIndex + 1);
+}
+
+// A looped input starts again where this pass ended on the time line. Its
+// decoders are drained first, so no picture of this pass is lost and none of
+// the next pass is decoded against this one's references.
+bool TTranscodeRun::PlayAgain(int fileIndex, TRunControl& control) {
+  TInputFileState& file = inputFiles_[fileIndex];
+  if (!file.readThisPass) return false;
+  int64_t endUs = AV_NOPTS_VALUE;
+  for (int s = file.firstStream; s < file.firstStream + file.streamCount; ++s) {
+    TInputStream& ist = inputStreams_[s];
+    if (ist.unassigned && !ist.decodingNeeded) continue;
+    if (ist.decodingNeeded && ist.decoder) {
+      OutputPacket(s, nullptr, control);
+      avcodec_flush_buffers(ist.decoder.get());
+    }
+    const int64_t streamEndUs = ist.decodingNeeded ? ist.nextPtsUs : ist.nextDtsUs;
+    if (streamEndUs != AV_NOPTS_VALUE) endUs = endUs == AV_NOPTS_VALUE ? streamEndUs : std::max(endUs, streamEndUs);
+  }
+  if (endUs == AV_NOPTS_VALUE || !RewindInput(env_.inputs[fileIndex], endUs)) return false;
+  file.readThisPass = false;
+  return true;
 }
 
 void TTranscodeRun::SwitchJoinInput(int next) {

@@ -79,7 +79,8 @@ class TTranscodeRun {
   bool FrameLimitReached(const TOutputStream& ost) const;
   void SwitchJoinInput(int next);
   void FixTimestamps(TInputStream& ist, AVPacket& packet);
-  void EndOfInput(int fileIndex, bool& loopEnds);
+  void EndOfInput(int fileIndex, bool& loopEnds, TRunControl& control);
+  bool PlayAgain(int fileIndex, TRunControl& control);
   // False when the packet could not be decoded (and "xerror" is off).
   bool OutputPacket(int streamIndex, AVPacket* packet, TRunControl& control);
   int DecodeVideo(int streamIndex, AVPacket* packet, TRunControl& control);
