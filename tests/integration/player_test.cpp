@@ -112,8 +112,10 @@ class SpeakerPipe {
     unlink(path_.c_str());
   }
 
-  // When each tone burst started to sound, in order.
-  std::vector<Clock::time_point> Onsets() const {
+  // When each tone burst started to sound, in order. Only once the player
+  // has closed its sound device: waits for the reader to take the last chunk.
+  std::vector<Clock::time_point> Onsets() {
+    if (reader_.joinable()) reader_.join();
     std::vector<Clock::time_point> onsets;
     int quiet = 0;
     for (const Chunk& chunk : chunks_)
