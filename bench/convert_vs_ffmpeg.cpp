@@ -71,6 +71,7 @@ const Job kJobs[] = {
 
 struct Measure {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of all the child's threads
   long peakKb = 0;
   bool ok = false;
 };
@@ -84,6 +85,8 @@ Measure Reap(pid_t child, Clock::time_point start) {
   Measure m;
   if (wait4(child, &status, 0, &usage) != child) return m;
   m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   m.peakKb = usage.ru_maxrss;
   m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return m;
@@ -195,7 +198,7 @@ int main(int argc, char** argv) {
   long peakKb = 0;
   std::vector<std::string> closing;
   for (const Job& job : kJobs) {
-    std::vector<double> ours, theirs, ratios;
+    std::vector<double> ours, theirs, ratios, oursCpu, theirsCpu;
     for (int round = 0; round < rounds; ++round) {
       const Measure a = RunOurs(disc, job, (outDir / (std::string("ours.") + job.extension)).string());
       const Measure b = RunFfmpeg(disc, job, (outDir / (std::string("ffmpeg.") + job.extension)).string());
@@ -206,6 +209,8 @@ int main(int argc, char** argv) {
       }
       ours.push_back(a.seconds);
       theirs.push_back(b.seconds);
+      oursCpu.push_back(a.cpuSeconds);
+      theirsCpu.push_back(b.cpuSeconds);
       ratios.push_back(a.seconds / b.seconds);
       peakKb = std::max(peakKb, a.peakKb);
     }
@@ -222,6 +227,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%-36s median ours %6.2f s  ffmpeg %6.2f s over %d rounds\n", job.name, Median(ours), Median(theirs),
                 rounds);
+    std::printf("%-36s median CPU ours %6.2f s  ffmpeg %6.2f s\n", job.name, Median(oursCpu), Median(theirsCpu));
     const double ratio = Median(ratios);
     char line[160];
     std::snprintf(line, sizeof line, "ratio %-36s %.3f (target <= %.2f: %s)", job.name, ratio, job.target,
