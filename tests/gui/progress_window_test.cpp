@@ -70,7 +70,10 @@ QSize PictureSize(const std::string& path) {
 class RecordingHost : public ConversionHost {
  public:
   std::string RowCaption(int row) const override { return captions[row]; }
-  void SetProgressCell(int row, const std::string& text) override { cells[row] = text; }
+  void SetProgressCell(int row, const std::string& text) override {
+    cells[row] = text;
+    if (onCell) onCell();
+  }
   int TickedRowCount() const override { return static_cast<int>(captions.size()); }
   void OpenOutputFolder() override { cellsAtOpen.push_back(cells); }
   std::string SettingsIni() const override { return settingsIni; }
@@ -79,6 +82,7 @@ class RecordingHost : public ConversionHost {
   std::vector<std::string> cells;
   std::vector<std::vector<std::string>> cellsAtOpen;  // one entry per opening
   std::string settingsIni;
+  std::function<void()> onCell;  // after every cell change
 };
 
 // Ticked rows of three_titles registered as tasks of `encoder`.
@@ -122,15 +126,20 @@ class ProgressRunTest : public ::testing::Test {
     return started;
   }
 
-  // Runs with `watch` called every few milliseconds while the window is up.
+  // Runs with `watch` called every few milliseconds while the window is up,
+  // and at every change of a row's progress cell: a short task can start and
+  // end within one turn of the event loop, between two polls.
   void Run(const StartedConversion& started, std::function<void()> watch) {
+    const auto watchWhileUp = [&] {
+      if (window_.isVisible()) watch();
+    };
+    host_.onCell = watchWhileUp;
     QTimer poll;
     poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (window_.isVisible()) watch();
-    });
+    QObject::connect(&poll, &QTimer::timeout, watchWhileUp);
     poll.start();
     window_.Run(encoder_, host_, started, boxes_);
+    host_.onCell = nullptr;
   }
 
   template <class T>
