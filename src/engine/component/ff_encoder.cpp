@@ -1,5 +1,6 @@
 #include "engine/component/ff_encoder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/support/ffmpeg_loader.h"
@@ -161,6 +162,7 @@ void TFFEncoder::ClearTasks() {
   tasksLeft_ = 0;
   allTerminated_ = false;
   threaded_ = false;
+  tasksAtOnce_ = 1;
   working_ = false;
 }
 
@@ -173,6 +175,7 @@ void TFFEncoder::StartTask(int parallel) {
     tasksLeft_ = TasksCount();
     allTerminated_ = false;
     threaded_ = parallel > 0;
+    tasksAtOnce_ = std::clamp(parallel, 1, std::max(TasksCount(), 1));
   }
   working_ = true;
   // Each task opens its inputs again when it starts.
@@ -196,6 +199,7 @@ void TFFEncoder::StartNextTask() {
     if (tasksLeft_ <= 0) return;
     --tasksLeft_;
     task = tasks_[nextTask_++].get();
+    task->SetTasksAtOnce(tasksAtOnce_);
   }
   task->SetProgressIntervalUs(static_cast<std::int64_t>(progressIntervalMs_) * 1000);
   task->Start(threaded_, threadPriority_);

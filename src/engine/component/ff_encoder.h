@@ -123,6 +123,7 @@ class TFFEncoder {
   int finishedCount_ = 0;
   int nextTask_ = -1;
   int tasksLeft_ = 0;
+  int tasksAtOnce_ = 1;  // how many run side by side
   std::atomic<bool> threaded_{false};
   std::atomic<bool> allTerminated_{false};
 };

@@ -106,6 +106,8 @@ class TCustomFFmpeg {
   void Release();
 
   void SetProgressIntervalUs(int64_t us) { progressIntervalUs_ = us; }
+  // How many tasks run side by side with this one (1: alone).
+  void SetTasksAtOnce(int count) { tasksAtOnce_ = count; }
   // Preview flag bits (kPreviewWindowFlag, kPreviewBitmapFlag). Changed by the owner under
   // PreviewLock() while a run goes on; the run clears a bit when its preview fails.
   void SetPreviewFlags(int flags) { previewFlags_.store(flags); }
@@ -162,6 +164,7 @@ class TCustomFFmpeg {
   bool joinMode_ = false;
   std::unique_ptr<TTranscodeRun> run_;
   int64_t progressIntervalUs_ = 500000;
+  int tasksAtOnce_ = 1;
   std::atomic<int> previewFlags_{0};
   bool customHookEnabled_ = false;
 };

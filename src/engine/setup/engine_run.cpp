@@ -23,6 +23,7 @@ bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& call
   env.totalDurationUs = totalDurationUs_;
   env.progressIntervalUs = progressIntervalUs_;
   env.customHook = customHookEnabled_;
+  env.tasksAtOnce = tasksAtOnce_;
   env.hookLibraries = hookLibraries_;
   run_ = std::make_unique<TTranscodeRun>(env, callbacks);
   try {

@@ -275,7 +275,7 @@ CodecContextPtr NewEncoder(const AVCodec* codec, AVMediaType type, TOutputStream
   if (!enc) throw FFmpegException("Could not alloc stream");
   enc->codec_type = type;
   enc->codec_id = codec != nullptr ? codec->id : av_guess_codec(file.ctx->oformat, nullptr, file.name.c_str(), nullptr, type);
-  // The engine's own choice: the codecs pick their thread count.
+  // Chosen when the encoder opens, when it is known how many tasks run at once.
   enc->thread_count = 0;
   if (file.ctx->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = generic.CodecOptions(type, codec, true).release();

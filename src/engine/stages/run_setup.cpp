@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/stages/audio_out.h"
 #include "engine/setup/chapter_list.h"
 #include "engine/support/codec_lock.h"
+#include "engine/support/codec_threads.h"
 #include "engine/stages/deinterlacer.h"
 #include "engine/setup/dvd_input.h"
 #include "engine/support/ffmpeg_exception.h"
@@ -305,6 +306,8 @@ void TTranscodeRun::OpenEncoder(TOutputStream& ost) {
                             name);
   }
   enc.codec_tag = ost.stream->codecpar->codec_tag;
+  // A count the options chose stays.
+  if (enc.thread_count == 0) enc.thread_count = CodecThreadCount(*ost.codec, env_.tasksAtOnce);
   int opened = 0;
   {
     std::lock_guard lock(CodecLock());
@@ -362,7 +365,7 @@ void TTranscodeRun::OpenDecoders() {
       ist.decoder.reset(avcodec_alloc_context3(codec));
       CheckAv(avcodec_parameters_to_context(ist.decoder.get(), &par), "avcodec_parameters_to_context");
       ist.decoder->pkt_timebase = ist.stream->time_base;
-      ist.decoder->thread_count = 0;
+      ist.decoder->thread_count = CodecThreadCount(*codec, env_.tasksAtOnce);
       ist.decoder->skip_frame = ist.stream->discard;  // "vdt": the decoder leaves such pictures out
       DictionaryPtr options = env_.generic.CodecOptions(par.codec_type, codec, false);
       if (par.codec_id == AV_CODEC_ID_DVD_SUBTITLE) {

@@ -36,6 +36,7 @@ struct TRunEnvironment {
   int64_t totalDurationUs = -1;
   int64_t progressIntervalUs = 500000;
   bool customHook = false;
+  int tasksAtOnce = 1;  // tasks running side by side: the codecs' thread counts follow
   // Frame hook libraries ("vhook"), called in this order for every decoded picture.
   std::span<const std::unique_ptr<TFrameHookLibrary>> hookLibraries;
 };
