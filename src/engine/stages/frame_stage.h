@@ -1,6 +1,6 @@
 #pragma once
-// The encode stage of an output stream: decoded or filtered frames, each
-// queued by reference (no copy of its pixels), to an encoder and the muxer
+// The encode stage of an output stream: pictures or sound frames, each
+// queued by reference (no copy of its data), to an encoder and the muxer
 // behind it (stage.h says how ends, stops and failures go).
 #include <functional>
 

@@ -159,7 +159,7 @@ class TTranscodeRun {
   TBitmap hookBitmap_;
   THookInfo hookInfo_;
   bool hookActive_ = false;  // set before the stages start
-  // The encode stages' (previewMutex_).
+  // The encode stages': previews under previewMutex_, statistics under muxMutex_.
   TBgrConverter previewConverter_;
   TBitmap previewBitmap_;
   TVideoStatsFile videoStats_;

@@ -32,7 +32,7 @@ void TTranscodeRun::WorkOnPicture(TPictureItem* item) {
   TInputStream& ist = inputStreams_[item->stream];
   if (item->picture)
     ProcessPicture(item->stream, *item->picture);
-  else if (item->subtitle)
+  else if (item->subtitle && ist.burner)
     ist.burner->Take(*item->subtitle, item->subtitlePtsUs);
   else if (ist.deinterlacer)
     ist.deinterlacer->End([&](AVFrame& picture) { PictureOut(item->stream, picture); });
