@@ -22,6 +22,16 @@ class TranscodeRunTest : public testing::Test {
 
 const OptionList kSmallMp4 = {{"s", "320x240"}, {"vcodec", "libx264"}, {"acodec", "aac"}};
 
+// Sets `engine` up for the title's first two seconds as a small MP4 in the
+// scratch folder `name`; answers the output's path.
+std::string SetUpTwoSeconds(TCustomFFmpeg& engine, const std::string& name) {
+  const std::string output = ScratchDir(name) + "/out.mp4";
+  TitleJob job;
+  job.outputOptions = With(kSmallMp4, {{"t", "2"}});
+  SetUpJob(engine, job, output);
+  return output;
+}
+
 struct TrimCase {
   const char* name;
   int firstChapter;
@@ -194,11 +204,8 @@ class HookTest : public TranscodeRunTest, public testing::WithParamInterface<Hoo
 
 TEST_P(HookTest, HookSeesEveryDecodedPictureUntilItStops) {
   const HookCase& c = GetParam();
-  const std::string output = ScratchDir(std::string("hook_") + c.name) + "/out.mp4";
   TCustomFFmpeg engine;
-  TitleJob job;
-  job.outputOptions = With(kSmallMp4, {{"t", "2"}});
-  SetUpJob(engine, job, output);
+  const std::string output = SetUpTwoSeconds(engine, std::string("hook_") + c.name);
   engine.SetCustomHookEnabled(true);
   int calls = 0;
   int lastFrameNumber = 0;
@@ -252,11 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Hooks, HookTest,
 // called no more until the run resumes, and no picture is lost meanwhile.
 TEST_F(TranscodeRunTest, PauseHoldsTheHookAndResumeLosesNoPicture) {
   using namespace std::chrono_literals;
-  const std::string output = ScratchDir("pause_hook") + "/out.mp4";
   TCustomFFmpeg engine;
-  TitleJob job;
-  job.outputOptions = With(kSmallMp4, {{"t", "2"}});
-  SetUpJob(engine, job, output);
+  const std::string output = SetUpTwoSeconds(engine, "pause_hook");
   engine.SetCustomHookEnabled(true);
   std::atomic<int> calls = 0;
   TEngineCallbacks callbacks;
@@ -284,11 +288,8 @@ TEST_F(TranscodeRunTest, PauseHoldsTheHookAndResumeLosesNoPicture) {
 }
 
 TEST_F(TranscodeRunTest, PreviewShowsTheEncodedPictureAndAClosedWindowEndsIt) {
-  const std::string output = ScratchDir("preview") + "/out.mp4";
   TCustomFFmpeg engine;
-  TitleJob job;
-  job.outputOptions = With(kSmallMp4, {{"t", "2"}});
-  SetUpJob(engine, job, output);
+  const std::string output = SetUpTwoSeconds(engine, "preview");
   engine.SetPreviewFlags(kPreviewWindowFlag);
   int windowCalls = 0;
   TEngineCallbacks callbacks;
