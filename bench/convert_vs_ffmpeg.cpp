@@ -10,7 +10,9 @@
 // the median of those ratios is the job's figure. Prints the median times per
 // job, the largest peak memory of our conversions and the load average
 // around the run (other work on the machine skews every figure), and last one
-// line per job: its ratio and the target it is held to.
+// line per job: its ratio and the target it is held to. The CPU time of both
+// sides is printed too, with the ratio our CPU time would give if it kept
+// every core busy: where that is above the target, no scheduling meets it.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,6 +29,7 @@ extern "C" {
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -227,7 +230,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%-36s median ours %6.2f s  ffmpeg %6.2f s over %d rounds\n", job.name, Median(ours), Median(theirs),
                 rounds);
-    std::printf("%-36s median CPU ours %6.2f s  ffmpeg %6.2f s\n", job.name, Median(oursCpu), Median(theirsCpu));
+    // Our CPU time spread over every core is the least wall time we could take.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("%-36s median CPU ours %6.2f s  ffmpeg %6.2f s; ours over %u cores: ratio %.3f at best\n", job.name,
+                Median(oursCpu), Median(theirsCpu), cores, Median(oursCpu) / cores / Median(theirs));
     const double ratio = Median(ratios);
     char line[160];
     std::snprintf(line, sizeof line, "ratio %-36s %.3f (target <= %.2f: %s)", job.name, ratio, job.target,

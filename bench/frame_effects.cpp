@@ -4,11 +4,15 @@
 // with a hook that changes nothing and with the hook applying the effects.
 //   bench_frame_effects [disc folder] [rounds]   (default: the build's discs/bench40, 2)
 // The conversions alternate in one process; medians of their wall times
-// are printed with the extra time per frame, and last the ratio of the
-// conversion with effects to the one without.
+// are printed with the extra time per frame and the CPU time, then the ratio
+// the conversion with effects would give if its CPU time kept every core
+// busy (no scheduling does better), and last the ratio of the conversion
+// with effects to the one without.
 extern "C" {
 #include <libavutil/log.h>
 }
+
+#include <sys/resource.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -19,6 +23,7 @@ extern "C" {
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dvd/dvd_plug_in.h"
@@ -90,6 +95,13 @@ double MicrosPerFrame(const kx::TFrameEffects& effects, int frames) {
 
 enum class Hook { None, Empty, Effects };
 
+// User and system time of the whole process so far.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // One conversion of title 1 to MPEG-4 at the source size; wall seconds, or -1.
 double Convert(const std::string& disc, const std::string& output, Hook hook, const kx::TFrameEffects& effects,
                int& frames) {
@@ -156,23 +168,28 @@ int main(int argc, char** argv) {
               MicrosPerFrame(kx::TFrameEffects(Record(false, false, picture)), kFrames), MicrosPerFrame(all, kFrames));
 
   const char* names[] = {"no hook", "hook, no effects", "hook with effects"};
-  std::vector<double> times[3];
+  std::vector<double> times[3], cpu[3];
   int frames = 0;
   for (int round = 0; round < rounds; ++round)
     for (Hook hook : {Hook::None, Hook::Empty, Hook::Effects}) {
+      const double cpuAtStart = CpuSeconds();
       const double seconds = Convert(disc, (outDir / "out.mp4").string(), hook, all, frames);
       if (seconds < 0) {
         fs::remove_all(outDir);
         return 1;
       }
       times[static_cast<int>(hook)].push_back(seconds);
+      cpu[static_cast<int>(hook)].push_back(CpuSeconds() - cpuAtStart);
     }
   fs::remove_all(outDir);
   const double plain = Median(times[0]);
   for (int i = 0; i < 3; ++i) {
     const double t = Median(times[i]);
-    std::printf("%-18s %6.2f s  %+7.0f us per frame\n", names[i], t, frames > 0 ? (t - plain) * 1e6 / frames : 0.0);
+    std::printf("%-18s %6.2f s  %+7.0f us per frame, CPU %5.2f s\n", names[i], t,
+                frames > 0 ? (t - plain) * 1e6 / frames : 0.0, Median(cpu[i]));
   }
-  std::printf("frames hooked: %d\nratio %.3f\n", frames, Median(times[2]) / plain);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("frames hooked: %d\nwith effects over %u cores: ratio %.3f at best\nratio %.3f\n", frames, cores,
+              std::max(1.0, Median(cpu[2]) / cores / plain), Median(times[2]) / plain);
   return 0;
 }

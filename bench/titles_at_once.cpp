@@ -4,12 +4,14 @@
 // The time runs from the encoder's start to its run end (the set-up, which
 // only reads the disc, is left out).
 //   bench_titles_at_once [disc folder] [rounds]   (default: the build's discs/twelve_titles, 5)
-// Prints the median of each and, last, the throughput of two at once ÷ one
-// at a time.
+// Prints the median of each with the cores it kept busy (CPU time ÷ wall
+// time: running titles side by side can only fill the cores one title
+// leaves idle) and, last, the throughput of two at once ÷ one at a time.
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,8 +45,20 @@ class QuietMessages : public kx::MessageBoxes {
   bool AskYesNo(const std::string&, const std::string&) override { return true; }
 };
 
-// Every title converted `atOnce` at a time; wall seconds of the run, or -1.
-double ConvertAll(const std::string& disc, const kx::ProfileIniFiles& ini, const fs::path& out, int atOnce) {
+// User and system time of the whole process so far.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct RunTimes {
+  double wall = -1;  // -1: the run failed
+  double cpu = 0;
+};
+
+// Every title converted `atOnce` at a time.
+RunTimes ConvertAll(const std::string& disc, const kx::ProfileIniFiles& ini, const fs::path& out, int atOnce) {
   fs::remove_all(out);
   fs::create_directories(out);
   kx::WriteString(ini.settings, kx::kSettingsSection, "OutPutDir", out.string());
@@ -60,7 +74,7 @@ double ConvertAll(const std::string& disc, const kx::ProfileIniFiles& ini, const
   }
   kx::TFFEncoder encoder;
   const kx::StartedConversion started = kx::StartConversion(rows, disc, ini, encoder, messages);
-  if (!started.Ready) return -1;
+  if (!started.Ready) return {};
   bool ended = false, allFinished = true;
   encoder.SetOnTerminate([&](kx::TFFEncoder*, const kx::TTerminateInfo& info) {
     kx::MainThreadQueue::Instance().Call([&, info] {
@@ -69,11 +83,13 @@ double ConvertAll(const std::string& disc, const kx::ProfileIniFiles& ini, const
     });
   });
   const auto start = std::chrono::steady_clock::now();
+  const double cpuAtStart = CpuSeconds();
   encoder.StartTask(started.TitlesAtOnce);
   kx::MainThreadQueue::Instance().WaitDraining([&] { return ended; });
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  RunTimes times{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                 CpuSeconds() - cpuAtStart};
   encoder.ClearTasks();
-  return allFinished && started.TaskRows.size() == titles.size() ? seconds : -1;
+  return allFinished && started.TaskRows.size() == titles.size() ? times : RunTimes{};
 }
 
 double Median(std::vector<double> values) {
@@ -103,20 +119,22 @@ int main(int argc, char** argv) {
   kx::InstallProfileFiles(ini.format, ini.settings);
   kx::StoreCurrentProfile(ini.settings, kx::ProfileName(kAviProfile), kAviProfile);
 
-  std::vector<double> times[2];
+  std::vector<double> times[2], busyCores[2];
   for (int round = 0; round < rounds; ++round)
     for (int atOnce : {1, 2}) {
-      const double seconds = ConvertAll(disc, ini, scratch / "out", atOnce);
-      if (seconds < 0) {
+      const RunTimes run = ConvertAll(disc, ini, scratch / "out", atOnce);
+      if (run.wall < 0) {
         std::fprintf(stderr, "the conversion of %s failed\n", disc.c_str());
         fs::remove_all(scratch);
         return 1;
       }
-      times[atOnce - 1].push_back(seconds);
+      times[atOnce - 1].push_back(run.wall);
+      busyCores[atOnce - 1].push_back(run.cpu / run.wall);
     }
   fs::remove_all(scratch);
   const double one = Median(times[0]), two = Median(times[1]);
-  std::printf("one title at a time: %6.2f s\ntwo titles at once:  %6.2f s\n", one, two);
+  std::printf("one title at a time: %6.2f s, %.2f of %d cores busy\n", one, Median(busyCores[0]), kx::MaxParallelTitles());
+  std::printf("two titles at once:  %6.2f s, %.2f of %d cores busy\n", two, Median(busyCores[1]), kx::MaxParallelTitles());
   std::printf("throughput ratio %.3f\n", one / two);
   return 0;
 }

@@ -189,6 +189,30 @@ TEST_F(TranscodeRunTest, FrameLimitEndsTheSoundWithThePictures) {
   EXPECT_LE(soundSeconds, 30 / 25.0);
 }
 
+// A looped input without a recording time plays until something ends it
+// (here the frame limit, 5 s of a 2 s title): its length is unknown, so
+// progress is never told against the length of one pass.
+TEST_F(TranscodeRunTest, LoopedInputWithoutAnEndTellsNoLength) {
+  const std::string output = ScratchDir("looped_progress") + "/out.mp4";
+  TCustomFFmpeg engine;
+  TitleJob job;
+  job.disc = "twelve_titles";
+  job.inputOptions = {{"loop_input", ""}};
+  job.outputOptions = With(kSmallMp4, {{"vframes", "125"}});
+  SetUpJob(engine, job, output);
+  engine.SetProgressIntervalUs(1);
+  EXPECT_EQ(engine.TotalDurationUs(), -1);
+  std::vector<TProgressInfo> reports;
+  TEngineCallbacks callbacks;
+  callbacks.progress = [&](TProgressInfo& info) { reports.push_back(info); };
+  TRunControl control;
+  EXPECT_TRUE(engine.Transcode(control, callbacks));
+  engine.Release();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().FrameNumber, 125);
+  for (const TProgressInfo& info : reports) EXPECT_EQ(info.TotalDuration, -1);
+}
+
 enum class HookAction { PaintWhite, PaintWithoutUpdate, Throw, StopAtOnce };
 
 struct HookCase {

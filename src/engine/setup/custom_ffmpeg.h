@@ -122,8 +122,9 @@ class TCustomFFmpeg {
   const TGenericOptions& GenericOptions() const { return *generic_; }
   const std::vector<TInputFile>& Inputs() const { return inputs_; }
   size_t HookLibraryCount() const { return hookLibraries_.size(); }
-  // Expected output duration for progress: -1 when unknown.
-  int64_t TotalDurationUs() const { return totalDurationUs_; }
+  // Expected output duration for progress: -1 when unknown, as for a looped
+  // input without a recording time ("t"), which plays until it is stopped.
+  int64_t TotalDurationUs() const;
   // The encoders and muxer that the pending names choose (for private options).
   TOptionOwners OptionOwners() const;
 

@@ -1,5 +1,6 @@
 // TCustomFFmpeg's run and release: the engine lends its tables to one
 // TTranscodeRun and takes everything back afterwards.
+#include <algorithm>
 #include <filesystem>
 
 #include "dvd/title_stream.h"
@@ -20,7 +21,7 @@ bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& call
   }
   TRunEnvironment env{inputs_, outputs_, settings_, *generic_, previewFlags_};
   env.join = joinMode_;
-  env.totalDurationUs = totalDurationUs_;
+  env.totalDurationUs = TotalDurationUs();
   env.progressIntervalUs = progressIntervalUs_;
   env.customHook = customHookEnabled_;
   env.tasksAtOnce = tasksAtOnce_;
@@ -38,6 +39,13 @@ bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& call
     av_log(nullptr, AV_LOG_QUIET, "%s\n", error.what());
     throw;
   }
+}
+
+int64_t TCustomFFmpeg::TotalDurationUs() const {
+  // Joined inputs are played once each.
+  const bool endless = !joinMode_ && settings_.recordingTimeUs == INT64_MAX &&
+                       std::any_of(inputs_.begin(), inputs_.end(), [](const TInputFile& input) { return input.loop; });
+  return endless ? -1 : totalDurationUs_;
 }
 
 int64_t TCustomFFmpeg::InputBadSectors() const {
