@@ -359,7 +359,10 @@ void TTranscodeRun::EndOfInput(int fileIndex, bool& loopEnds) {
 
 // A looped input starts again where this pass ended on the time line. Its
 // decoders are drained first, so no picture of this pass is lost and none of
-// the next pass is decoded against this one's references.
+// the next pass is decoded against this one's references. The picture stage
+// gets this pass's last pictures and the deinterlacer's end before the next
+// pass's first, in its queue; nothing here reads what it changes, so the
+// run's thread need not wait for it.
 bool TTranscodeRun::PlayAgain(int fileIndex) {
   TInputFileState& file = inputFiles_[fileIndex];
   if (!file.readThisPass) return false;
