@@ -29,10 +29,12 @@
 // lock; av_interleaved_write_frame orders the packets by time whoever calls
 // it, so each stream's packets are the same as from one thread.
 //
-// What the picture stage changes (sync positions, frames written, dropped
-// and duplicated counts) the run's thread reads as atomics for progress and
-// input choice; where it needs them exact (an input joined to the next, a
-// frame-count limit) it first drains the picture stage (DrainPictures).
+// The counts the picture stage keeps (frames written, dropped, duplicated)
+// the run's thread reads as atomics for progress and input choice. Where it
+// needs the picture work done, it drains the picture stage first
+// (DrainPictures): before an input joined to the next takes over the video
+// sync positions, and before each packet when a frame-count limit must end
+// the loop on the very picture that reaches it.
 // Progress reports stay on the run's thread, in their old order. A preview
 // is offered by the encode stage of its video stream as soon as the encoder
 // gives a packet back, with that coded frame's time (the run's preview lock
