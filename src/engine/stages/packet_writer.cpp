@@ -24,15 +24,17 @@ void TTranscodeRun::StartStages(const TRunControl& control) {
   constexpr size_t kQueuedPictures = 4;
   constexpr size_t kQueuedAudioFrames = 16;
   control_ = &control;
-  bool encodesVideo = false;
+  // Every decoded picture goes through the picture stage, encoded or not.
+  bool picturesDecoded = false;
+  for (const TInputStream& ist : inputStreams_)
+    picturesDecoded = picturesDecoded || (ist.decodingNeeded && ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO);
   for (TOutputStream* ost : outputStreams_) {
     if (!ost->encodingNeeded || (ost->type != AVMEDIA_TYPE_VIDEO && ost->type != AVMEDIA_TYPE_AUDIO)) continue;
-    encodesVideo = encodesVideo || ost->type == AVMEDIA_TYPE_VIDEO;
     stages_.StartEncoder(
         *ost, [this, ost, packet = std::shared_ptr<AVPacket>(NewPacket())](AVFrame* frame) { Encode(*ost, frame, *packet); },
         ost->type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedAudioFrames, control);
   }
-  if (encodesVideo) stages_.StartPictures([this](TPictureItem* item) { WorkOnPicture(item); }, kQueuedPictures, control);
+  if (picturesDecoded) stages_.StartPictures([this](TPictureItem* item) { WorkOnPicture(item); }, kQueuedPictures, control);
 }
 
 void TTranscodeRun::Encode(TOutputStream& ost, AVFrame* frame, AVPacket& packet) {
