@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -19,6 +21,16 @@ class TranscodeRunTest : public testing::Test {
 };
 
 const OptionList kSmallMp4 = {{"s", "320x240"}, {"vcodec", "libx264"}, {"acodec", "aac"}};
+
+// Sets `engine` up for the title's first two seconds as a small MP4 in the
+// scratch folder `name`; answers the output's path.
+std::string SetUpTwoSeconds(TCustomFFmpeg& engine, const std::string& name) {
+  const std::string output = ScratchDir(name) + "/out.mp4";
+  TitleJob job;
+  job.outputOptions = With(kSmallMp4, {{"t", "2"}});
+  SetUpJob(engine, job, output);
+  return output;
+}
 
 struct TrimCase {
   const char* name;
@@ -91,6 +103,7 @@ struct StopCase {
   OptionList outputOptions;
   OptionList inputOptions = {};
   const char* disc = "three_titles";
+  int hookMs = 0;  // a frame hook that takes this long per picture (0: none)
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -107,6 +120,11 @@ TEST_P(StopTest, EndsWithinHalfASecond) {
   job.inputOptions = GetParam().inputOptions;
   job.outputOptions = With(kSmallMp4, GetParam().outputOptions);
   SetUpJob(engine, job, output);
+  TEngineCallbacks callbacks;
+  if (GetParam().hookMs > 0) {
+    engine.SetCustomHookEnabled(true);
+    callbacks.customHook = [&](THookInfo&) { std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().hookMs)); };
+  }
   TRunControl control;
   std::chrono::steady_clock::time_point requested;
   std::thread stopper([&] {
@@ -114,7 +132,7 @@ TEST_P(StopTest, EndsWithinHalfASecond) {
     requested = std::chrono::steady_clock::now();
     control.RequestStop();
   });
-  EXPECT_FALSE(engine.Transcode(control, {}));
+  EXPECT_FALSE(engine.Transcode(control, callbacks));
   const auto returned = std::chrono::steady_clock::now();
   stopper.join();
   engine.Release();
@@ -132,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         // encoder's queue is full and the decoder waits on it.
         StopCase{"encoder_behind", {{"s", "720x576"}, {"preset", "placebo"}, {"tune", "zerolatency"}, {"x264-params", "merange=8"}}},
         // A 2 s title played again and again has no end of its own.
-        StopCase{"looping_input", {}, {{"loop_input", ""}}, "twelve_titles"}),
+        StopCase{"looping_input", {}, {{"loop_input", ""}}, "twelve_titles"},
+        // A slow hook: the pictures' queue is full and the decoder waits on it.
+        StopCase{"hook_behind", {}, {}, "three_titles", 100}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TranscodeRunTest, FinalProgressReportTellsTheWholeOutput) {
@@ -152,6 +172,21 @@ TEST_F(TranscodeRunTest, FinalProgressReportTellsTheWholeOutput) {
   EXPECT_EQ(last.CurrentDuration, 4000000);
   EXPECT_EQ(last.CurrentSize, static_cast<int64_t>(std::filesystem::file_size(output)));
   EXPECT_GT(last.BitRate, 0);
+}
+
+// A picture-count limit ends the whole run on the picture that reaches it
+// (the pictures still on their way to the encoder count): the sound stops
+// there too instead of running on to the end of the title.
+TEST_F(TranscodeRunTest, FrameLimitEndsTheSoundWithThePictures) {
+  const std::string output = ScratchDir("frame_limit") + "/out.avi";
+  TitleJob job;
+  job.outputOptions = {{"s", "320x240"}, {"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"vframes", "30"}};
+  ASSERT_TRUE(Convert(job, output));
+  const DecodedMedia media = DecodeFile(output, 60);
+  EXPECT_EQ(media.frames.size(), 30u);
+  ASSERT_GT(media.sampleRate, 0);
+  const double soundSeconds = media.samples.size() / static_cast<double>(media.sampleRate);
+  EXPECT_LE(soundSeconds, 30 / 25.0);
 }
 
 // A looped input without a recording time plays until something ends it
@@ -193,17 +228,21 @@ class HookTest : public TranscodeRunTest, public testing::WithParamInterface<Hoo
 
 TEST_P(HookTest, HookSeesEveryDecodedPictureUntilItStops) {
   const HookCase& c = GetParam();
-  const std::string output = ScratchDir(std::string("hook_") + c.name) + "/out.mp4";
   TCustomFFmpeg engine;
-  TitleJob job;
-  job.outputOptions = With(kSmallMp4, {{"t", "2"}});
-  SetUpJob(engine, job, output);
+  const std::string output = SetUpTwoSeconds(engine, std::string("hook_") + c.name);
   engine.SetCustomHookEnabled(true);
   int calls = 0;
   int lastFrameNumber = 0;
+  int64_t lastPts = -1;
+  std::set<std::thread::id> threads;
   TEngineCallbacks callbacks;
   callbacks.customHook = [&](THookInfo& info) {
     ++calls;
+    // In picture order, one picture at a time, on one thread.
+    EXPECT_EQ(info.FrameNumber, calls);
+    EXPECT_GT(info.PTS, lastPts);
+    lastPts = info.PTS;
+    threads.insert(std::this_thread::get_id());
     lastFrameNumber = info.FrameNumber;
     EXPECT_EQ(info.Bitmap->Width, 720);
     EXPECT_EQ(info.Bitmap->Height, 576);
@@ -223,6 +262,7 @@ TEST_P(HookTest, HookSeesEveryDecodedPictureUntilItStops) {
   engine.Release();
   EXPECT_EQ(calls, c.calledForEveryFrame ? 50 : 1);
   EXPECT_EQ(lastFrameNumber, c.calledForEveryFrame ? 50 : 1);
+  EXPECT_EQ(threads.size(), 1u);
   if (c.action == HookAction::Throw) {
     EXPECT_TRUE(log.Has(AV_LOG_ERROR, "Error occurs OnCustomHook: hook broke"));
   }
@@ -239,12 +279,41 @@ INSTANTIATE_TEST_SUITE_P(Hooks, HookTest,
                                          HookCase{"stop_hook", HookAction::StopAtOnce, false, false}),
                          [](const testing::TestParamInfo<HookCase>& info) { return std::string(info.param.name); });
 
-TEST_F(TranscodeRunTest, PreviewShowsTheEncodedPictureAndAClosedWindowEndsIt) {
-  const std::string output = ScratchDir("preview") + "/out.mp4";
+// A paused run's stages finish what they hold and then wait: the hook is
+// called no more until the run resumes, and no picture is lost meanwhile.
+TEST_F(TranscodeRunTest, PauseHoldsTheHookAndResumeLosesNoPicture) {
+  using namespace std::chrono_literals;
   TCustomFFmpeg engine;
-  TitleJob job;
-  job.outputOptions = With(kSmallMp4, {{"t", "2"}});
-  SetUpJob(engine, job, output);
+  const std::string output = SetUpTwoSeconds(engine, "pause_hook");
+  engine.SetCustomHookEnabled(true);
+  std::atomic<int> calls = 0;
+  TEngineCallbacks callbacks;
+  callbacks.customHook = [&](THookInfo&) {
+    ++calls;
+    std::this_thread::sleep_for(20ms);
+  };
+  TRunControl control;
+  std::thread pauser([&] {
+    while (calls < 5) std::this_thread::sleep_for(1ms);
+    control.Pause();
+  });
+  auto run = std::async(std::launch::async, [&] { return engine.Transcode(control, callbacks); });
+  pauser.join();
+  std::this_thread::sleep_for(400ms);  // what was queued is worked off
+  const int whilePaused = calls;
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(calls, whilePaused);
+  EXPECT_LT(whilePaused, 50);
+  control.Resume();
+  EXPECT_TRUE(run.get());
+  engine.Release();
+  EXPECT_EQ(calls, 50);
+  EXPECT_EQ(DecodeFile(output, 60).frames.size(), 50u);
+}
+
+TEST_F(TranscodeRunTest, PreviewShowsTheEncodedPictureAndAClosedWindowEndsIt) {
+  TCustomFFmpeg engine;
+  const std::string output = SetUpTwoSeconds(engine, "preview");
   engine.SetPreviewFlags(kPreviewWindowFlag);
   int windowCalls = 0;
   TEngineCallbacks callbacks;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,37 @@ TEST(FrameStage, AFailureReachesTheWaitingProducer) {
     });
     ASSERT_EQ(producer.wait_for(10s), std::future_status::ready) << "producer left waiting";
     EXPECT_EQ(producer.get(), "disk full") << (failAtEnd ? "failing at the end" : "failing on a frame");
+  }
+}
+
+// Drain lets the producer read what the work has done so far, without
+// ending the stream; a failure on the way reaches it there.
+TEST(FrameStage, DrainWaitsForEveryFrameSentAndRaisesAFailure) {
+  for (const int failAt : {-1, 3}) {
+    TRunControl control;
+    std::vector<int64_t> seen;
+    TFrameStage stage(
+        [&](AVFrame* frame) {
+          if (frame && frame->pts == failAt) throw FFmpegException("disk full");
+          std::this_thread::sleep_for(2ms);
+          seen.push_back(frame ? frame->pts : kEnd);
+        },
+        4, control);
+    std::string failure;
+    try {
+      for (int64_t pts = 0; pts < 10; ++pts) stage.Send(*FrameAt(pts));
+      stage.Drain();
+    } catch (const FFmpegException& error) {
+      failure = error.what();
+    }
+    if (failAt < 0) {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(seen.size(), 10u) << "every frame sent is worked on, the end not yet";
+      stage.Finish();
+      EXPECT_EQ(seen.back(), kEnd);
+    } else {
+      EXPECT_EQ(failure, "disk full");
+    }
   }
 }
 

@@ -32,7 +32,7 @@ bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& call
     run_->BeginRun();
     run_->StartStages(control);
     const bool finished = run_->Loop(control);
-    run_->Finish(control);
+    run_->Finish();
     run_->CloseCodecs();
     return finished;
   } catch (const FFmpegException& error) {

@@ -51,7 +51,6 @@ struct TInputStream {
   // Pictures held back until the subtitles of their time have been read
   // (subpictures are multiplexed later than the pictures they belong to).
   std::deque<FramePtr> delayed;
-  std::vector<FramePtr> spareFrames;
 };
 
 struct TInputFileState {
@@ -81,7 +80,10 @@ struct TOutputStream {
   int sync = -1;
   bool encodingNeeded = false;
   bool active = true;
-  int64_t framesWritten = 0;  // packets (copy) or frames given to the encoder
+  // Packets (copy) or frames given to the encoder: counted where they are
+  // given (the picture stage for video), read by the run's thread for input
+  // choice and progress.
+  std::atomic<int64_t> framesWritten = 0;
   // Written where the stream's packets are written (its encode stage), read by
   // the run's thread for input choice and progress.
   std::atomic<int64_t> endPtsUs{AV_NOPTS_VALUE};  // latest end (pts + duration) of a packet written

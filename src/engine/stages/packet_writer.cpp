@@ -18,17 +18,23 @@ extern "C" {
 namespace kx {
 
 void TTranscodeRun::StartStages(const TRunControl& control) {
-  // A few pictures keep an encoder busy while the decoder catches up with a
-  // slow one (an I-frame, a scene change); a few audio frames cover one
-  // picture's worth of samples many times over.
+  // A few pictures keep a stage busy while the one before it catches up
+  // (an I-frame, a scene change); a few audio frames cover one picture's
+  // worth of samples many times over.
   constexpr size_t kQueuedPictures = 4;
   constexpr size_t kQueuedAudioFrames = 16;
+  control_ = &control;
+  // Every decoded picture goes through the picture stage, encoded or not.
+  bool picturesDecoded = false;
+  for (const TInputStream& ist : inputStreams_)
+    picturesDecoded = picturesDecoded || (ist.decodingNeeded && ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO);
   for (TOutputStream* ost : outputStreams_) {
     if (!ost->encodingNeeded || (ost->type != AVMEDIA_TYPE_VIDEO && ost->type != AVMEDIA_TYPE_AUDIO)) continue;
     stages_.StartEncoder(
         *ost, [this, ost, packet = std::shared_ptr<AVPacket>(NewPacket())](AVFrame* frame) { Encode(*ost, frame, *packet); },
         ost->type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedAudioFrames, control);
   }
+  if (picturesDecoded) stages_.StartPictures([this](TPictureItem* item) { WorkOnPicture(item); }, kQueuedPictures, control);
 }
 
 void TTranscodeRun::Encode(TOutputStream& ost, AVFrame* frame, AVPacket& packet) {

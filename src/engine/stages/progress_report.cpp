@@ -67,15 +67,16 @@ void TTranscodeRun::ReportProgress(int fileIndex, bool final) {
     length += std::snprintf(line + length, sizeof line - length, "%s ", QpHistogramText(*video, info.Quality).c_str());
   length += std::snprintf(line + length, sizeof line - length, "size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s",
                           size / 1024.0, reachedUs / 1e6, info.BitRate);
-  if ((duplicated_ != 0 || dropped_ != 0) && length > 0 && length < static_cast<int>(sizeof line))
-    std::snprintf(line + length, sizeof line - length, " dup=%d drop=%d", duplicated_, dropped_);
+  const bool dupDropChanged = dupDropChanged_.exchange(false);
+  const int duplicated = duplicated_, dropped = dropped_;
+  if ((duplicated != 0 || dropped != 0) && length > 0 && length < static_cast<int>(sizeof line))
+    std::snprintf(line + length, sizeof line - length, " dup=%d drop=%d", duplicated, dropped);
   if (callbacks_.progress) {
     callbacks_.progress(info);
-    if (dupDropChanged_) EngineLog(AV_LOG_VERBOSE, line);
+    if (dupDropChanged) EngineLog(AV_LOG_VERBOSE, line);
   } else if (env_.settings.verbose >= 0) {
     EngineLog(AV_LOG_VERBOSE, line);
   }
-  dupDropChanged_ = false;
   if (final && env_.settings.verbose >= 0) {
     const double payload = static_cast<double>(videoBytes_ + audioBytes_ + extraBytes_);
     av_log(nullptr, AV_LOG_INFO, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\n",

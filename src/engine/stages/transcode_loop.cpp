@@ -2,6 +2,7 @@
 // decoding and handing the results to the output stages, end of input and
 // join mode. The run's thread.
 #include <cinttypes>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -10,9 +11,7 @@ extern "C" {
 }
 
 #include "engine/stages/audio_out.h"
-#include "engine/stages/deinterlacer.h"
 #include "engine/support/ffmpeg_exception.h"
-#include "engine/stages/subtitle_burner.h"
 #include "engine/stages/transcode_run.h"
 #include "engine/stages/video_out.h"
 
@@ -44,8 +43,12 @@ bool TTranscodeRun::FrameLimitReached(const TOutputStream& ost) const {
 }
 
 bool TTranscodeRun::Loop(TRunControl& control) {
+  // With a frame-count limit the loop must end on the very picture that
+  // reaches it, as the frames written say: the pictures on their way count.
+  const bool frameLimit = env_.settings.maxVideoFrames != INT_MAX;
   for (;;) {
     if (control.CheckPoint()) return false;
+    if (frameLimit) stages_.DrainPictures();
     bool loopEnds = false;
     const int file = ChooseInput(loopEnds);
     if (loopEnds) return true;
@@ -64,7 +67,7 @@ bool TTranscodeRun::Loop(TRunControl& control) {
       AVIOContext* pb = env_.outputs[0]->ctx->pb;
       if (pb != nullptr && avio_tell(pb) > env_.settings.limitFileSize) return true;
     }
-    ReadPacket(file, control, loopEnds);
+    ReadPacket(file, loopEnds);
     if (loopEnds) return true;
   }
 }
@@ -97,7 +100,7 @@ int TTranscodeRun::ChooseInput(bool& loopEnds) {
   return chosen;
 }
 
-void TTranscodeRun::ReadPacket(int fileIndex, TRunControl& control, bool& loopEnds) {
+void TTranscodeRun::ReadPacket(int fileIndex, bool& loopEnds) {
   AVFormatContext* ctx = env_.inputs[fileIndex].ctx.get();
   TInputFileState& file = inputFiles_[fileIndex];
   AVPacket& packet = *packet_;
@@ -108,7 +111,7 @@ void TTranscodeRun::ReadPacket(int fileIndex, TRunControl& control, bool& loopEn
   }
   if (read < 0) {
     if (read != AVERROR_EOF) av_log(nullptr, AV_LOG_VERBOSE, "%s\n", AvErrorText(env_.outputs.empty() ? "" : ctx->url, read).c_str());
-    EndOfInput(fileIndex, loopEnds, control);
+    EndOfInput(fileIndex, loopEnds);
     return;
   }
   for (TInputFileState& state : inputFiles_) state.noPacketNow = false;
@@ -131,7 +134,7 @@ void TTranscodeRun::ReadPacket(int fileIndex, TRunControl& control, bool& loopEn
       if (end != INT64_MAX && packet.dts != AV_NOPTS_VALUE && ToUs(packet.dts, ist.stream->time_base) >= end) {
         ist.pastRecordingTime = true;
       } else {
-        decoded = OutputPacket(index, &packet, control);
+        decoded = OutputPacket(index, &packet);
       }
     }
   }
@@ -176,7 +179,7 @@ void TTranscodeRun::FixTimestamps(TInputStream& ist, AVPacket& packet) {
   }
 }
 
-bool TTranscodeRun::OutputPacket(int streamIndex, AVPacket* packet, TRunControl& control) {
+bool TTranscodeRun::OutputPacket(int streamIndex, AVPacket* packet) {
   TInputStream& ist = inputStreams_[streamIndex];
   const AVRational timeBase = ist.stream->time_base;
   if (packet != nullptr && packet->dts != AV_NOPTS_VALUE) {
@@ -194,7 +197,7 @@ bool TTranscodeRun::OutputPacket(int streamIndex, AVPacket* packet, TRunControl&
   }
   int result = 0;
   switch (ist.stream->codecpar->codec_type) {
-    case AVMEDIA_TYPE_VIDEO: result = DecodeVideo(streamIndex, packet, control); break;
+    case AVMEDIA_TYPE_VIDEO: result = DecodeVideo(streamIndex, packet); break;
     case AVMEDIA_TYPE_AUDIO: result = DecodeAudio(streamIndex, packet); break;
     case AVMEDIA_TYPE_SUBTITLE: DecodeSubtitle(streamIndex, packet); break;
     default: break;
@@ -212,7 +215,7 @@ bool TTranscodeRun::OutputPacket(int streamIndex, AVPacket* packet, TRunControl&
   return false;
 }
 
-int TTranscodeRun::DecodeVideo(int streamIndex, AVPacket* packet, TRunControl& control) {
+int TTranscodeRun::DecodeVideo(int streamIndex, AVPacket* packet) {
   TInputStream& ist = inputStreams_[streamIndex];
   AVCodecContext* decoder = ist.decoder.get();
   const int sent = avcodec_send_packet(decoder, packet);
@@ -222,9 +225,8 @@ int TTranscodeRun::DecodeVideo(int streamIndex, AVPacket* packet, TRunControl& c
     const int received = avcodec_receive_frame(decoder, &frame);
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
       if (packet == nullptr) {
-        ReleaseDelayed(streamIndex, true, control);
-        if (ist.deinterlacer)
-          ist.deinterlacer->End([&](AVFrame& picture) { PictureOut(streamIndex, picture, control); });
+        ReleaseDelayed(streamIndex, true);
+        if (ist.deinterlacer) stages_.Pictures().Send(TPictureItem::DecoderDrained(streamIndex));
       }
       return 0;
     }
@@ -236,25 +238,19 @@ int TTranscodeRun::DecodeVideo(int streamIndex, AVPacket* packet, TRunControl& c
     ist.nextPtsUs = ptsUs + (frame.pkt_duration > 0 ? ToUs(frame.pkt_duration, ist.stream->time_base)
                                                     : FrameDurationUs(*ist.stream, frame.repeat_pict));
     frame.pts = ptsUs;
+    FramePtr picture = NewFrame();
+    if (!picture) throw FFmpegException("Out of memory");
+    av_frame_move_ref(picture.get(), &frame);
     if (ist.burnSource < 0) {
-      ProcessPicture(streamIndex, frame, control);
-      av_frame_unref(&frame);
+      stages_.Pictures().Send(TPictureItem::Picture(streamIndex, std::move(picture)));
       continue;
     }
-    FramePtr held;
-    if (ist.spareFrames.empty()) {
-      held = NewFrame();
-    } else {
-      held = std::move(ist.spareFrames.back());
-      ist.spareFrames.pop_back();
-    }
-    av_frame_move_ref(held.get(), &frame);
-    ist.delayed.push_back(std::move(held));
-    ReleaseDelayed(streamIndex, false, control);
+    ist.delayed.push_back(std::move(picture));
+    ReleaseDelayed(streamIndex, false);
   }
 }
 
-void TTranscodeRun::ReleaseDelayed(int streamIndex, bool all, TRunControl& control) {
+void TTranscodeRun::ReleaseDelayed(int streamIndex, bool all) {
   // Subpictures come up to about half a second after their pictures; two
   // seconds of pictures at most are held, so a title without sound still flows.
   constexpr int64_t kSubtitleLeadUs = 200000;
@@ -263,31 +259,9 @@ void TTranscodeRun::ReleaseDelayed(int streamIndex, bool all, TRunControl& contr
   const int64_t clock = inputFiles_[ist.fileIndex].readClockUs;
   while (!ist.delayed.empty() &&
          (all || ist.delayed.size() > kMaxHeld || ist.delayed.front()->pts + kSubtitleLeadUs <= clock)) {
-    FramePtr held = std::move(ist.delayed.front());
+    stages_.Pictures().Send(TPictureItem::Picture(streamIndex, std::move(ist.delayed.front())));
     ist.delayed.pop_front();
-    ProcessPicture(streamIndex, *held, control);
-    av_frame_unref(held.get());
-    ist.spareFrames.push_back(std::move(held));
   }
-}
-
-void TTranscodeRun::ProcessPicture(int streamIndex, AVFrame& decoded, TRunControl& control) {
-  TInputStream& ist = inputStreams_[streamIndex];
-  if (ist.deinterlacer)
-    ist.deinterlacer->Push(decoded, [&](AVFrame& picture) { PictureOut(streamIndex, picture, control); });
-  else
-    PictureOut(streamIndex, decoded, control);
-}
-
-void TTranscodeRun::PictureOut(int streamIndex, AVFrame& decoded, TRunControl& control) {
-  ++decodedPictures_;
-  const int64_t ptsUs = decoded.pts;
-  if (ptsUs < StartUs() || ptsUs >= EndUs()) return;
-  AVFrame* picture = &decoded;
-  PreprocessPicture(inputStreams_[streamIndex], picture, ptsUs);
-  picture->pts = ptsUs;
-  for (TOutputStream* ost : outputStreams_)
-    if (ost->source == streamIndex && ost->active && ost->encodingNeeded) VideoOut(*ost, picture, control);
 }
 
 int TTranscodeRun::DecodeAudio(int streamIndex, AVPacket* packet) {
@@ -330,10 +304,11 @@ void TTranscodeRun::DecodeSubtitle(int streamIndex, AVPacket* packet) {
   if (ptsUs >= StartUs() && ptsUs < EndUs())
     for (TOutputStream* ost : outputStreams_)
       if (ost->source == streamIndex && ost->active && ost->encodingNeeded) SubtitleOut(*ost, subtitle, ptsUs);
-  if (ist.burner)
-    ist.burner->Take(subtitle, ptsUs);
-  else
-    avsubtitle_free(&subtitle);
+  if (!ist.burner) return avsubtitle_free(&subtitle);
+  // The burner draws on the picture stage; it takes the subtitle over there.
+  SubtitlePtr held(new AVSubtitle(subtitle));
+  subtitle = AVSubtitle{};
+  stages_.Pictures().Send(TPictureItem::Subtitle(streamIndex, std::move(held), ptsUs));
 }
 
 void TTranscodeRun::CopyPacket(TOutputStream& ost, const TInputStream& ist, const AVPacket& packet) {
@@ -358,8 +333,8 @@ void TTranscodeRun::CopyPacket(TOutputStream& ost, const TInputStream& ist, cons
   WritePacket(ost, out);
 }
 
-void TTranscodeRun::EndOfInput(int fileIndex, bool& loopEnds, TRunControl& control) {
-  if (!env_.join && env_.inputs[fileIndex].loop && PlayAgain(fileIndex, control)) return;
+void TTranscodeRun::EndOfInput(int fileIndex, bool& loopEnds) {
+  if (!env_.join && env_.inputs[fileIndex].loop && PlayAgain(fileIndex)) return;
   inputFiles_[fileIndex].endOfFile = true;
   if (!env_.join) {
     if (env_.settings.shortest) loopEnds = true;
@@ -368,23 +343,27 @@ void TTranscodeRun::EndOfInput(int fileIndex, bool& loopEnds, TRunControl& contr
   // Join: this input is drained into the encoders, the next one continues
   // its time line after the last output time this one reached.
   const TInputFileState& file = inputFiles_[fileIndex];
-  TRunControl noStop;
   for (int s = file.firstStream; s < file.firstStream + file.streamCount; ++s)
     if (inputStreams_[s].decodingNeeded && !inputStreams_[s].finished) {
-      OutputPacket(s, nullptr, noStop);
+      OutputPacket(s, nullptr);
       inputStreams_[s].finished = true;
     }
   if (fileIndex + 1 >= static_cast<int>(inputFiles_.size())) {
     loopEnds = true;
     return;
   }
+  // The next input continues from the sync positions this one's pictures reach.
+  stages_.DrainPictures();
   SwitchJoinInput(fileIndex + 1);
 }
 
 // A looped input starts again where this pass ended on the time line. Its
 // decoders are drained first, so no picture of this pass is lost and none of
-// the next pass is decoded against this one's references.
-bool TTranscodeRun::PlayAgain(int fileIndex, TRunControl& control) {
+// the next pass is decoded against this one's references. The picture stage
+// gets this pass's last pictures and the deinterlacer's end before the next
+// pass's first, in its queue; nothing here reads what it changes, so the
+// run's thread need not wait for it.
+bool TTranscodeRun::PlayAgain(int fileIndex) {
   TInputFileState& file = inputFiles_[fileIndex];
   if (!file.readThisPass) return false;
   int64_t endUs = AV_NOPTS_VALUE;
@@ -392,7 +371,7 @@ bool TTranscodeRun::PlayAgain(int fileIndex, TRunControl& control) {
     TInputStream& ist = inputStreams_[s];
     if (ist.unassigned && !ist.decodingNeeded) continue;
     if (ist.decodingNeeded && ist.decoder) {
-      OutputPacket(s, nullptr, control);
+      OutputPacket(s, nullptr);
       avcodec_flush_buffers(ist.decoder.get());
     }
     const int64_t streamEndUs = ist.decodingNeeded ? ist.nextPtsUs : ist.nextDtsUs;
@@ -433,25 +412,23 @@ void TTranscodeRun::SwitchJoinInput(int next) {
   joinInput_ = next;
 }
 
-void TTranscodeRun::FlushInputs(TRunControl& control) {
+void TTranscodeRun::FlushInputs() {
   for (size_t i = 0; i < inputStreams_.size(); ++i) {
     TInputStream& ist = inputStreams_[i];
     if (!ist.decodingNeeded || ist.finished || !ist.decoder) continue;
-    OutputPacket(static_cast<int>(i), nullptr, control);
+    OutputPacket(static_cast<int>(i), nullptr);
     ist.finished = true;
   }
 }
 
-void TTranscodeRun::Finish(TRunControl& control) {
-  // After a stop the encode stages take no more pictures, so what the
-  // decoders and filters still hold is dropped; the encoders are drained.
-  FlushInputs(control);
-  for (TOutputStream* ost : outputStreams_) {
-    if (!ost->encodingNeeded) continue;
-    if (ost->type == AVMEDIA_TYPE_VIDEO) FlushVideo(*ost, control);
-    if (ost->type == AVMEDIA_TYPE_AUDIO) FlushAudio(*ost);
-  }
-  // The encoders drain their last frames; then the files are complete.
+void TTranscodeRun::Finish() {
+  // After a stop the stages take no more pictures, so what the decoders and
+  // filters still hold is dropped; the encoders are drained.
+  FlushInputs();
+  for (TOutputStream* ost : outputStreams_)
+    if (ost->encodingNeeded && ost->type == AVMEDIA_TYPE_AUDIO) FlushAudio(*ost);
+  // The picture stage drains the filter graphs (WorkOnPicture), the encoders
+  // their last frames; then the files are complete.
   stages_.FinishAll();
   for (auto& file : env_.outputs) {
     if (!file->headerWritten || file->trailerWritten) continue;

@@ -1,9 +1,9 @@
 #pragma once
 // One conversion run of an engine: set-up of streams and codecs, the packet
 // loop, flushing and trailers. The run's thread is the one that calls
-// TCustomFFmpeg::Transcode (a task's worker); the encoders run on stage
-// threads of their own (stage_scheduler.h). Only the preview flags are
-// changed from outside, under the preview lock.
+// TCustomFFmpeg::Transcode (a task's worker); the picture work and the
+// encoders run on stage threads of their own (stage_scheduler.h). Only the
+// preview flags are changed from outside, under the preview lock.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -48,13 +48,13 @@ class TTranscodeRun {
 
   // Stream tables, mapping, codecs, chapters, metadata and headers (run_setup.cpp).
   void BeginRun();
-  // An encode stage for every encoded audio and video stream.
+  // The picture stage and an encode stage for every encoded audio and video stream.
   void StartStages(const TRunControl& control);
   // The packet loop; false when a stop ended it (transcode_loop.cpp).
   bool Loop(TRunControl& control);
   // Decoders and encoders drained, trailers written, final progress report.
   // After a stop only what the encoders already hold is still written.
-  void Finish(TRunControl& control);
+  void Finish();
   // Ends the stages and closes every codec under the codec lock; safe after a
   // failure and twice.
   void CloseCodecs();
@@ -76,42 +76,45 @@ class TTranscodeRun {
 
   // transcode_loop.cpp
   int ChooseInput(bool& loopEnds);
-  void ReadPacket(int fileIndex, TRunControl& control, bool& loopEnds);
+  void ReadPacket(int fileIndex, bool& loopEnds);
   bool FrameLimitReached(const TOutputStream& ost) const;
   void SwitchJoinInput(int next);
   void FixTimestamps(TInputStream& ist, AVPacket& packet);
-  void EndOfInput(int fileIndex, bool& loopEnds, TRunControl& control);
-  bool PlayAgain(int fileIndex, TRunControl& control);
+  void EndOfInput(int fileIndex, bool& loopEnds);
+  bool PlayAgain(int fileIndex);
   // False when the packet could not be decoded (and "xerror" is off).
-  bool OutputPacket(int streamIndex, AVPacket* packet, TRunControl& control);
-  int DecodeVideo(int streamIndex, AVPacket* packet, TRunControl& control);
-  // Pictures with their time (µs) in pts: the deinterlacer, then PictureOut.
-  void ProcessPicture(int streamIndex, AVFrame& picture, TRunControl& control);
-  // Subtitle burning, hook, video outputs.
-  void PictureOut(int streamIndex, AVFrame& picture, TRunControl& control);
-  void ReleaseDelayed(int streamIndex, bool all, TRunControl& control);
+  bool OutputPacket(int streamIndex, AVPacket* packet);
+  int DecodeVideo(int streamIndex, AVPacket* packet);
+  // Lets go of the pictures held for their subtitles: to the picture stage.
+  void ReleaseDelayed(int streamIndex, bool all);
   int DecodeAudio(int streamIndex, AVPacket* packet);
   void DecodeSubtitle(int streamIndex, AVPacket* packet);
   void CopyPacket(TOutputStream& ost, const TInputStream& ist, const AVPacket& packet);
-  void FlushInputs(TRunControl& control);
+  void FlushInputs();
   int64_t StartUs() const { return env_.settings.startTimeUs; }
   int64_t EndUs() const;
 
-  // video_out.cpp
+  // video_out.cpp: the picture stage's thread, but for preview offers (encode stages).
+  // One item of the run's thread (null: the end of the run's pictures).
+  void WorkOnPicture(TPictureItem* item);
+  // Pictures with their time (µs) in pts: the deinterlacer, then PictureOut.
+  void ProcessPicture(int streamIndex, AVFrame& picture);
+  // Subtitle burning, hook, video outputs.
+  void PictureOut(int streamIndex, AVFrame& picture);
   void PreprocessPicture(TInputStream& ist, AVFrame*& picture, int64_t ptsUs);
   void CallHook(AVFrame*& picture, int64_t ptsUs);
   void CallHookLibraries(AVFrame*& picture, int64_t ptsUs);
   // The picture itself when the run may change it, else a copy that it may.
   void MakeWritable(AVFrame*& picture);
-  void VideoOut(TOutputStream& ost, AVFrame* picture, TRunControl& control);
+  void VideoOut(TOutputStream& ost, AVFrame* picture);
   // Every picture the filter graph has ready goes to the encoder.
-  void EncodeFiltered(TOutputStream& ost, TRunControl& control);
-  void EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t srcUs, TRunControl& control);
+  void EncodeFiltered(TOutputStream& ost);
+  void EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t srcUs);
   // Encode stage thread: the picture just sent, with the time of the last
   // frame the encoder coded (it runs some pictures behind).
   void OfferPreview(const AVFrame& picture, int64_t ptsUs);
   // The filter graph drained into the encode stage, then the stage's end.
-  void FlushVideo(TOutputStream& ost, TRunControl& control);
+  void FlushVideo(TOutputStream& ost);
   // The kept picture buffer, writable, with the geometry and properties of `picture`.
   AVFrame* WritablePicture(const AVFrame& picture);
 
@@ -143,27 +146,31 @@ class TTranscodeRun {
   std::vector<TInputFileState> inputFiles_;
   std::vector<TOutputStream*> outputStreams_;  // all output streams, file order then stream order
   int joinInput_ = 0;
+  const TRunControl* control_ = nullptr;  // the stages see its stop request
 
   // Kept buffers and converters.
   PacketPtr packet_ = NewPacket();
   PacketPtr encoded_ = NewPacket();  // copied and subtitle packets (run thread)
   FramePtr decoded_ = NewFrame();
+  // The picture stage's.
   FramePtr writable_ = NewFrame();  // decoded picture that the hook or the burner changes
   TPicturePool picturePool_;        // its buffers
   TBgrConverter hookConverter_;
-  TBgrConverter previewConverter_;
   TBitmap hookBitmap_;
-  TBitmap previewBitmap_;
   THookInfo hookInfo_;
-  bool hookActive_ = false;
+  bool hookActive_ = false;  // set before the stages start
+  // The encode stages': previews under previewMutex_, statistics under muxMutex_.
+  TBgrConverter previewConverter_;
+  TBitmap previewBitmap_;
   TVideoStatsFile videoStats_;
 
   // Counters and clocks.
-  std::atomic<int> decodedPictures_ = 0;  // the run's thread counts, previews read
+  std::atomic<int> decodedPictures_ = 0;  // the picture stage counts, previews read
   std::atomic<int64_t> videoBytes_ = 0, audioBytes_ = 0;
   int64_t extraBytes_ = 0;
-  int duplicated_ = 0, dropped_ = 0;
-  bool dupDropChanged_ = false;
+  // Frame-rate sync (the picture stage) for progress (the run's thread).
+  std::atomic<int> duplicated_ = 0, dropped_ = 0;
+  std::atomic<bool> dupDropChanged_ = false;
   int64_t startWallUs_ = 0;
   int64_t lastReportUs_ = 0;
   std::mutex previewMutex_;  // the preview converter, its bitmap and timing (encode stages)

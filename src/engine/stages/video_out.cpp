@@ -1,7 +1,7 @@
-// Decoded pictures to the video encoder: subtitle burning and the frame
-// hook on the decoded picture, the filter graph, frame-rate sync by
-// duplicating or dropping, and the pictures handed to the encode stage. The
-// run's thread, but for preview offers (encode stages).
+// Decoded pictures to the video encoder: the deinterlacer, subtitle burning
+// and the frame hook on the decoded picture, the filter graph, frame-rate
+// sync by duplicating or dropping, and the pictures handed to the encode
+// stage. The picture stage's thread, but for preview offers (encode stages).
 #include <cmath>
 
 extern "C" {
@@ -9,8 +9,9 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
-#include "engine/support/ffmpeg_exception.h"
 #include "engine/component/preview_lock.h"
+#include "engine/stages/deinterlacer.h"
+#include "engine/support/ffmpeg_exception.h"
 #include "engine/stages/subtitle_burner.h"
 #include "engine/stages/transcode_run.h"
 #include "engine/stages/video_out.h"
@@ -20,6 +21,40 @@ namespace kx {
 AVRational SampleAspect(double displayAspect, int width, int height) {
   if (!(displayAspect > 0)) return AVRational{0, 1};
   return av_d2q(width > 0 && height > 0 ? displayAspect * height / width : displayAspect * 3 / 4, 255);
+}
+
+void TTranscodeRun::WorkOnPicture(TPictureItem* item) {
+  if (item == nullptr) {
+    for (TOutputStream* ost : outputStreams_)
+      if (ost->encodingNeeded && ost->type == AVMEDIA_TYPE_VIDEO) FlushVideo(*ost);
+    return;
+  }
+  TInputStream& ist = inputStreams_[item->stream];
+  if (item->picture)
+    ProcessPicture(item->stream, *item->picture);
+  else if (item->subtitle && ist.burner)
+    ist.burner->Take(*item->subtitle, item->subtitlePtsUs);
+  else if (ist.deinterlacer)
+    ist.deinterlacer->End([&](AVFrame& picture) { PictureOut(item->stream, picture); });
+}
+
+void TTranscodeRun::ProcessPicture(int streamIndex, AVFrame& decoded) {
+  TInputStream& ist = inputStreams_[streamIndex];
+  if (ist.deinterlacer)
+    ist.deinterlacer->Push(decoded, [&](AVFrame& picture) { PictureOut(streamIndex, picture); });
+  else
+    PictureOut(streamIndex, decoded);
+}
+
+void TTranscodeRun::PictureOut(int streamIndex, AVFrame& decoded) {
+  ++decodedPictures_;
+  const int64_t ptsUs = decoded.pts;
+  if (ptsUs < StartUs() || ptsUs >= EndUs()) return;
+  AVFrame* picture = &decoded;
+  PreprocessPicture(inputStreams_[streamIndex], picture, ptsUs);
+  picture->pts = ptsUs;
+  for (TOutputStream* ost : outputStreams_)
+    if (ost->source == streamIndex && ost->active && ost->encodingNeeded) VideoOut(*ost, picture);
 }
 
 AVFrame* TTranscodeRun::WritablePicture(const AVFrame& picture) {
@@ -85,7 +120,7 @@ void TTranscodeRun::CallHook(AVFrame*& picture, int64_t ptsUs) {
   picture = target;
 }
 
-void TTranscodeRun::VideoOut(TOutputStream& ost, AVFrame* picture, TRunControl& control) {
+void TTranscodeRun::VideoOut(TOutputStream& ost, AVFrame* picture) {
   TVideoOut& video = *ost.video;
   if (video.graph.Differs(*picture)) {
     const TInputStream& ist = inputStreams_[ost.source];
@@ -94,23 +129,23 @@ void TTranscodeRun::VideoOut(TOutputStream& ost, AVFrame* picture, TRunControl& 
            ist.stream->index, picture->width, picture->height, format != nullptr ? format : "none");
     // The pictures the old graph holds back belong before this one.
     video.graph.PushEnd();
-    EncodeFiltered(ost, control);
+    EncodeFiltered(ost);
     video.graph.Build(video.spec, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
                       picture->sample_aspect_ratio);
   }
   video.graph.Push(*picture);
-  EncodeFiltered(ost, control);
+  EncodeFiltered(ost);
 }
 
-void TTranscodeRun::EncodeFiltered(TOutputStream& ost, TRunControl& control) {
+void TTranscodeRun::EncodeFiltered(TOutputStream& ost) {
   AVFrame& filtered = *ost.video->filtered;
   while (ost.video->graph.Pull(filtered)) {
-    EncodeVideo(ost, &filtered, filtered.pts, control);
+    EncodeVideo(ost, &filtered, filtered.pts);
     av_frame_unref(&filtered);
   }
 }
 
-void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t srcUs, TRunControl& control) {
+void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t srcUs) {
   TVideoOut& video = *ost.video;
   AVCodecContext& enc = *ost.encoder;
   const int sync = env_.settings.videoSync;
@@ -149,7 +184,7 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
   if (env_.settings.topFieldFirst >= 0) picture->top_field_first = env_.settings.topFieldFirst;
   if (enc.flags & AV_CODEC_FLAG_QSCALE) picture->quality = enc.global_quality;
   for (int64_t i = 0; i < frames; ++i) {
-    if (i > 0 && control.CheckPoint()) return;
+    if (i > 0 && control_->StopRequested()) return;
     picture->pts = video.syncPos;
     stages_.EncoderOf(ost).Send(*picture);
     ++video.syncPos;
@@ -190,9 +225,9 @@ void TTranscodeRun::OfferPreview(const AVFrame& picture, int64_t ptsUs) {
   }
 }
 
-void TTranscodeRun::FlushVideo(TOutputStream& ost, TRunControl& control) {
+void TTranscodeRun::FlushVideo(TOutputStream& ost) {
   ost.video->graph.PushEnd();
-  EncodeFiltered(ost, control);
+  EncodeFiltered(ost);
   stages_.EncoderOf(ost).End();
 }
 

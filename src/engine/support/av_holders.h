@@ -38,6 +38,12 @@ struct AudioFifoFree {
 struct BitstreamFilterFree {
   void operator()(AVBSFContext* ctx) const { av_bsf_free(&ctx); }
 };
+struct SubtitleFree {
+  void operator()(AVSubtitle* subtitle) const {
+    avsubtitle_free(subtitle);
+    delete subtitle;
+  }
+};
 
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
@@ -47,6 +53,7 @@ using ScalerPtr = std::unique_ptr<SwsContext, ScalerFree>;
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFree>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
 using BitstreamFilterPtr = std::unique_ptr<AVBSFContext, BitstreamFilterFree>;
+using SubtitlePtr = std::unique_ptr<AVSubtitle, SubtitleFree>;
 
 inline FramePtr NewFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr NewPacket() { return PacketPtr(av_packet_alloc()); }
