@@ -219,18 +219,21 @@ void TfrmProgress::CCAVCProgress(const TProgressInfo& info) {
   const int row = started_->TaskRows[info.TaskIndex];
   const int percent = ProgressPercent(info.CurrentDuration, info.TotalDuration);
   host_->SetProgressCell(row, PercentText(percent));
-  if (runningTasks_.insert(info.TaskIndex).second) ShowRunningTitles();
-  if (info.TaskIndex != FollowedTask()) return;
-  progbarFile->setValue(percent);
-  lblTime->setText(Text(ProgressSecondsText(info.CurrentDuration)));
-  lblLength->setText(Text(ProgressSecondsText(info.TotalDuration)));
-  lblSize->setText(Text(ProgressSizeText(info.CurrentSize)));
+  runningTasks_[info.TaskIndex] = info;
+  ShowRunningTitles();
 }
 
 void TfrmProgress::ShowRunningTitles() {
   if (runningTasks_.empty()) return;  // the last ones stay shown
+  // When the followed task ends, the next one's figures show at once, not
+  // the ended one's until the next report.
+  const TProgressInfo& followed = runningTasks_.begin()->second;
+  progbarFile->setValue(ProgressPercent(followed.CurrentDuration, followed.TotalDuration));
+  lblTime->setText(Text(ProgressSecondsText(followed.CurrentDuration)));
+  lblLength->setText(Text(ProgressSecondsText(followed.TotalDuration)));
+  lblSize->setText(Text(ProgressSizeText(followed.CurrentSize)));
   std::string numbers, captions;
-  for (int task : runningTasks_) {
+  for (const auto& [task, report] : runningTasks_) {
     numbers += (numbers.empty() ? "" : " ") + TaskNumberText(task, encoder_->TasksCount());
     captions += (captions.empty() ? "" : ", ") + ShortCaption(host_->RowCaption(started_->TaskRows[task]));
   }

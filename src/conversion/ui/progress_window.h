@@ -7,7 +7,6 @@
 // finished) and closes. Created on the first run and kept. Main thread only.
 #include <QDialog>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -71,7 +70,8 @@ class TfrmProgress : public QDialog {
   bool KnownTask(int taskIndex) const;
   // The running task that the labels, the bar and the picture follow: the
   // first in the list (-1 before any report).
-  int FollowedTask() const { return runningTasks_.empty() ? -1 : *runningTasks_.begin(); }
+  int FollowedTask() const { return runningTasks_.empty() ? -1 : runningTasks_.begin()->first; }
+  // The running titles' numbers and names, and the followed task's last report.
   void ShowRunningTitles();
 
   TPictureBox* imgPreview = nullptr;
@@ -95,7 +95,7 @@ class TfrmProgress : public QDialog {
   const StartedConversion* started_ = nullptr;
   TBitmap preview_;
   bool running_ = false;  // from the encoder's start to the run end
-  std::set<int> runningTasks_;  // tasks that have reported progress and not ended
+  std::map<int, TProgressInfo> runningTasks_;  // tasks that have reported progress and not ended: their last report
   bool lastTaskFinished_ = false;
   std::map<int, TaskOutcome> endedTasks_;  // by task index, during the run
   std::vector<TaskOutcome> outcomes_;  // of the last run, once it has ended

@@ -30,8 +30,8 @@ std::string QpHistogramText(TOutputStream& video, float quality) {
 
 }  // namespace
 
-void TTranscodeRun::ReportProgress(int fileIndex, bool final) {
-  if (env_.outputs.empty()) return;
+bool TTranscodeRun::ReportProgress(int fileIndex, bool final) {
+  if (env_.outputs.empty()) return false;
   const int64_t size = OutputSize();
 
   TProgressInfo info;
@@ -45,15 +45,22 @@ void TTranscodeRun::ReportProgress(int fileIndex, bool final) {
       break;
     }
   if (video != nullptr) {
-    if (video->framesWritten < 1 && !final) return;
+    if (video->framesWritten < 1 && !final) return false;
     info.FrameNumber = static_cast<int>(video->framesWritten);
     info.FPS = elapsed > 1 ? static_cast<int>(info.FrameNumber / elapsed + 0.5) : 0;
     info.Quality = video->streamCopy ? -1.0f : video->lastQuality.load();
   }
-  // Output time: the stream that is furthest behind.
+  // Output time: the stream that is furthest behind. A picture or sound
+  // stream without a packet has reached nothing yet (an encoder holds its
+  // first pictures a while); a subtitle stream counts once it has a cue.
   int64_t reachedUs = INT64_MAX;
-  for (const TOutputStream* ost : outputStreams_)
-    if (const int64_t endUs = ost->endPtsUs; endUs != AV_NOPTS_VALUE && endUs > 0) reachedUs = std::min(reachedUs, endUs);
+  for (const TOutputStream* ost : outputStreams_) {
+    const int64_t endUs = ost->endPtsUs;
+    if (endUs != AV_NOPTS_VALUE && endUs > 0)
+      reachedUs = std::min(reachedUs, endUs);
+    else if (ost->active && (ost->type == AVMEDIA_TYPE_VIDEO || ost->type == AVMEDIA_TYPE_AUDIO))
+      reachedUs = 0;
+  }
   if (reachedUs == INT64_MAX) reachedUs = 0;
   const double seconds = std::max(reachedUs / 1e6, 0.01);
   info.CurrentDuration = reachedUs;
@@ -83,6 +90,7 @@ void TTranscodeRun::ReportProgress(int fileIndex, bool final) {
            videoBytes_ / 1024.0, audioBytes_ / 1024.0, extraBytes_ / 1024.0,
            payload > 0 ? (size - payload) * 100.0 / payload : 0.0);
   }
+  return true;
 }
 
 }  // namespace kx

@@ -67,7 +67,8 @@ TTranscodeRun::TTranscodeRun(TRunEnvironment env, const TEngineCallbacks& callba
 TTranscodeRun::~TTranscodeRun() { CloseCodecs(); }
 
 void TTranscodeRun::BeginRun() {
-  startWallUs_ = lastReportUs_ = av_gettime_relative();
+  startWallUs_ = av_gettime_relative();
+  lastReportUs_ = AV_NOPTS_VALUE;
   hookActive_ = env_.customHook && callbacks_.customHook != nullptr;
   BuildInputTable();
   MapStreams();

@@ -139,11 +139,12 @@ void TTranscodeRun::ReadPacket(int fileIndex, bool& loopEnds) {
     }
   }
   av_packet_unref(&packet);
+  // The first report as soon as a picture is written, so that even a short
+  // title is seen running; then one per interval.
   const int64_t now = av_gettime_relative();
-  if (decoded && now - lastReportUs_ > env_.progressIntervalUs) {
-    ReportProgress(fileIndex, false);
+  if (decoded && (lastReportUs_ == AV_NOPTS_VALUE || now - lastReportUs_ > env_.progressIntervalUs) &&
+      ReportProgress(fileIndex, false))
     lastReportUs_ = now;
-  }
 }
 
 void TTranscodeRun::FixTimestamps(TInputStream& ist, AVPacket& packet) {

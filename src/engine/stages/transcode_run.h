@@ -138,7 +138,8 @@ class TTranscodeRun {
   int64_t OutputSize();
 
   // progress_report.cpp
-  void ReportProgress(int fileIndex, bool final);
+  // False when there is nothing to tell yet (no picture written).
+  bool ReportProgress(int fileIndex, bool final);
 
   TRunEnvironment env_;
   const TEngineCallbacks& callbacks_;
@@ -172,7 +173,7 @@ class TTranscodeRun {
   std::atomic<int> duplicated_ = 0, dropped_ = 0;
   std::atomic<bool> dupDropChanged_ = false;
   int64_t startWallUs_ = 0;
-  int64_t lastReportUs_ = 0;
+  int64_t lastReportUs_ = AV_NOPTS_VALUE;  // none yet
   std::mutex previewMutex_;  // the preview converter, its bitmap and timing (encode stages)
   int64_t lastPreviewUs_ = 0;
   bool previewOffered_ = false;
