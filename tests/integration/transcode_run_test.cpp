@@ -1,5 +1,6 @@
 // A run's behaviour on test disc titles: trimming by start and recording
 // time, stopping, the frame hook and preview pictures.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -187,6 +188,27 @@ TEST_F(TranscodeRunTest, FrameLimitEndsTheSoundWithThePictures) {
   ASSERT_GT(media.sampleRate, 0);
   const double soundSeconds = media.samples.size() / static_cast<double>(media.sampleRate);
   EXPECT_LE(soundSeconds, 30 / 25.0);
+}
+
+// The size told on the way is what the muxer has written so far: half-way
+// through the 20-second title, a good part of the file.
+TEST_F(TranscodeRunTest, ProgressTellsTheSizeWrittenSoFar) {
+  const std::string output = ScratchDir("progress_size") + "/out.mp4";
+  TCustomFFmpeg engine;
+  TitleJob job;
+  job.outputOptions = kSmallMp4;
+  SetUpJob(engine, job, output);
+  engine.SetProgressIntervalUs(1);
+  std::vector<TProgressInfo> reports;
+  TEngineCallbacks callbacks;
+  callbacks.progress = [&](TProgressInfo& info) { reports.push_back(info); };
+  TRunControl control;
+  ASSERT_TRUE(engine.Transcode(control, callbacks));
+  engine.Release();
+  const auto halfway = std::find_if(reports.begin(), reports.end(),
+                                    [](const TProgressInfo& info) { return info.CurrentDuration >= 10000000; });
+  ASSERT_NE(halfway, reports.end());
+  EXPECT_GT(halfway->CurrentSize, static_cast<int64_t>(std::filesystem::file_size(output)) / 4);
 }
 
 // A looped input without a recording time plays until something ends it

@@ -129,8 +129,10 @@ int64_t TTranscodeRun::OutputSize() {
   std::lock_guard lock(muxMutex_);
   AVIOContext* pb = env_.outputs[0]->ctx->pb;
   if (pb == nullptr) return 0;
-  const int64_t size = avio_size(pb);
-  return size > 0 ? size : std::max<int64_t>(avio_tell(pb), 0);
+  // What the muxer wrote so far, written out or not: the file's size (which
+  // libavformat answers from what it last flushed, and which holds the end
+  // after a muxer went back to fill in its header) or the write position.
+  return std::max<int64_t>({avio_size(pb), avio_tell(pb), 0});
 }
 
 }  // namespace kx
