@@ -260,12 +260,13 @@ void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
   endedTasks_.emplace(info.TaskIndex,
                       CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
                                       started_->AskedDurationsUs[info.TaskIndex], info));
-  const bool followed = info.TaskIndex == FollowedTask();
   runningTasks_.erase(info.TaskIndex);
+  // The figures follow the next running task, or stay with this one.
+  const bool stillShown = runningTasks_.empty();
   ShowRunningTitles();
   if (!info.Finished) return;
   host_->SetProgressCell(row, PercentText(100));
-  if (followed) progbarFile->setValue(100);
+  if (stillShown) progbarFile->setValue(100);
   if (info.TaskIndex + 1 == static_cast<int>(started_->TaskRows.size())) lastTaskFinished_ = true;
 }
 
