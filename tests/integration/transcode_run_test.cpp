@@ -375,18 +375,31 @@ TEST_F(TranscodeRunTest, PreviewTellsTheTimeOfTheLastCodedFrame) {
   job.outputOptions = With(kSmallMp4, {{"t", "4"}});
   SetUpJob(engine, job, output);
   engine.SetPreviewFlags(kPreviewBitmapFlag);
-  std::vector<std::pair<int64_t, int>> previews;
+  struct Preview {
+    int64_t ptsUs;
+    int frameNumber;
+    FrameMark mark;  // of the picture shown
+  };
+  std::vector<Preview> previews;
   TEngineCallbacks callbacks;
-  callbacks.previewBitmap = [&](const TBitmap&, int64_t ptsUs, int frameNumber) {
-    previews.emplace_back(ptsUs, frameNumber);
+  callbacks.previewBitmap = [&](const TBitmap& bitmap, int64_t ptsUs, int frameNumber) {
+    FramePtr picture = NewFrame();
+    picture->format = AV_PIX_FMT_BGR24;
+    picture->width = bitmap.Width;
+    picture->height = bitmap.Height;
+    picture->data[0] = const_cast<uint8_t*>(bitmap.Pixels.data());
+    picture->linesize[0] = bitmap.Stride;
+    previews.push_back({ptsUs, frameNumber, MarkOfFrame(picture.get())});
   };
   EXPECT_TRUE(RunToEnd(engine, callbacks));
   ASSERT_FALSE(previews.empty());
   constexpr int64_t kFrameUs = 40000;
   constexpr int kLookAhead = 10;
-  for (const auto& [ptsUs, frameNumber] : previews) {
-    EXPECT_EQ(ptsUs % kFrameUs, 0) << ptsUs;
-    EXPECT_LE(ptsUs / kFrameUs, frameNumber - 1 - kLookAhead) << "frame " << frameNumber;
+  for (const Preview& preview : previews) {
+    EXPECT_EQ(preview.ptsUs % kFrameUs, 0) << preview.ptsUs;
+    EXPECT_LE(preview.ptsUs / kFrameUs, preview.frameNumber - 1 - kLookAhead) << "frame " << preview.frameNumber;
+    // The picture is the one of that time, not one the encoder still holds.
+    EXPECT_EQ(preview.mark, (FrameMark{1, static_cast<int>(preview.ptsUs / 1000000)})) << preview.ptsUs;
   }
 }
 

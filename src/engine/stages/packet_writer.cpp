@@ -40,9 +40,10 @@ void TTranscodeRun::StartStages(const TRunControl& control) {
 void TTranscodeRun::Encode(TOutputStream& ost, AVFrame* frame, AVPacket& packet) {
   if (avcodec_send_frame(ost.encoder.get(), frame) < 0)
     throw FFmpegException(ost.type == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed");
-  // As soon as the encoder gives something back, the picture is offered.
+  if (frame != nullptr && ost.video) HoldForPreview(ost, *frame);
+  // As soon as the encoder gives something back, a picture it coded is offered.
   if (const int64_t codedUs = DrainEncoder(ost, packet); frame != nullptr && codedUs != AV_NOPTS_VALUE)
-    OfferPreview(*frame, codedUs);
+    OfferCodedPicture(ost, codedUs);
 }
 
 int64_t TTranscodeRun::DrainEncoder(TOutputStream& ost, AVPacket& packet) {

@@ -110,8 +110,11 @@ class TTranscodeRun {
   // Every picture the filter graph has ready goes to the encoder.
   void EncodeFiltered(TOutputStream& ost);
   void EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t srcUs);
-  // Encode stage thread: the picture just sent, with the time of the last
-  // frame the encoder coded (it runs some pictures behind).
+  // Encode stage thread: keeps a picture just sent to the encoder for the
+  // preview; offers the newest kept one that the encoder has coded (it runs
+  // some pictures behind), with its time.
+  void HoldForPreview(TOutputStream& ost, const AVFrame& picture);
+  void OfferCodedPicture(TOutputStream& ost, int64_t codedUs);
   void OfferPreview(const AVFrame& picture, int64_t ptsUs);
   // The filter graph drained into the encode stage, then the stage's end.
   void FlushVideo(TOutputStream& ost);

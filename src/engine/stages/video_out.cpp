@@ -192,6 +192,28 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
   }
 }
 
+void TTranscodeRun::HoldForPreview(TOutputStream& ost, const AVFrame& picture) {
+  constexpr int64_t kPreviewIntervalUs = 100000;
+  std::deque<FramePtr>& held = ost.video->previewHeld;
+  if (env_.previewFlags.load() == 0) return held.clear();
+  const AVRational timeBase = ost.encoder->time_base;
+  if (!held.empty() && av_rescale_q(picture.pts - held.back()->pts, timeBase, AV_TIME_BASE_Q) < kPreviewIntervalUs)
+    return;
+  FramePtr kept = NewFrame();
+  if (kept && av_frame_ref(kept.get(), &picture) >= 0) held.push_back(std::move(kept));
+}
+
+void TTranscodeRun::OfferCodedPicture(TOutputStream& ost, int64_t codedUs) {
+  std::deque<FramePtr>& held = ost.video->previewHeld;
+  const AVRational timeBase = ost.encoder->time_base;
+  FramePtr coded;
+  while (!held.empty() && av_rescale_q(held.front()->pts, timeBase, AV_TIME_BASE_Q) <= codedUs) {
+    coded = std::move(held.front());
+    held.pop_front();
+  }
+  if (coded) OfferPreview(*coded, av_rescale_q(coded->pts, timeBase, AV_TIME_BASE_Q));
+}
+
 void TTranscodeRun::OfferPreview(const AVFrame& picture, int64_t ptsUs) {
   if (env_.previewFlags.load() == 0) return;
   // Several video outputs offer from their own stages; one at a time.

@@ -1,6 +1,7 @@
 #pragma once
 // Per encoded video stream: the filter graph and the frame-rate sync state.
 #include <cstdint>
+#include <deque>
 
 #include "engine/support/av_holders.h"
 #include "engine/stages/video_filter_graph.h"
@@ -16,6 +17,10 @@ struct TVideoOut {
   TVideoFilterGraph graph;
   int64_t syncPos = 0;  // next output frame, in encoder time-base units
   FramePtr filtered = NewFrame();
+  // Encode stage: pictures sent to the encoder, kept (one per preview
+  // interval at most) until it has coded them, so that the preview shows a
+  // picture that is in the file, not one the encoder still holds.
+  std::deque<FramePtr> previewHeld;
 };
 
 }  // namespace kx
