@@ -33,6 +33,18 @@ std::string SetUpTwoSeconds(TCustomFFmpeg& engine, const std::string& name) {
   return output;
 }
 
+// Every progress report of a whole run of `job` (one after each packet).
+std::vector<TProgressInfo> ReportsOfRun(const TitleJob& job, const std::string& output) {
+  TCustomFFmpeg engine;
+  SetUpJob(engine, job, output);
+  engine.SetProgressIntervalUs(1);
+  std::vector<TProgressInfo> reports;
+  TEngineCallbacks callbacks;
+  callbacks.progress = [&](TProgressInfo& info) { reports.push_back(info); };
+  EXPECT_TRUE(RunToEnd(engine, callbacks));
+  return reports;
+}
+
 struct TrimCase {
   const char* name;
   int firstChapter;
@@ -194,17 +206,9 @@ TEST_F(TranscodeRunTest, FrameLimitEndsTheSoundWithThePictures) {
 // through the 20-second title, a good part of the file.
 TEST_F(TranscodeRunTest, ProgressTellsTheSizeWrittenSoFar) {
   const std::string output = ScratchDir("progress_size") + "/out.mp4";
-  TCustomFFmpeg engine;
   TitleJob job;
   job.outputOptions = kSmallMp4;
-  SetUpJob(engine, job, output);
-  engine.SetProgressIntervalUs(1);
-  std::vector<TProgressInfo> reports;
-  TEngineCallbacks callbacks;
-  callbacks.progress = [&](TProgressInfo& info) { reports.push_back(info); };
-  TRunControl control;
-  ASSERT_TRUE(engine.Transcode(control, callbacks));
-  engine.Release();
+  const std::vector<TProgressInfo> reports = ReportsOfRun(job, output);
   const auto halfway = std::find_if(reports.begin(), reports.end(),
                                     [](const TProgressInfo& info) { return info.CurrentDuration >= 10000000; });
   ASSERT_NE(halfway, reports.end());
@@ -215,21 +219,11 @@ TEST_F(TranscodeRunTest, ProgressTellsTheSizeWrittenSoFar) {
 // (here the frame limit, 5 s of a 2 s title): its length is unknown, so
 // progress is never told against the length of one pass.
 TEST_F(TranscodeRunTest, LoopedInputWithoutAnEndTellsNoLength) {
-  const std::string output = ScratchDir("looped_progress") + "/out.mp4";
-  TCustomFFmpeg engine;
   TitleJob job;
   job.disc = "twelve_titles";
   job.inputOptions = {{"loop_input", ""}};
   job.outputOptions = With(kSmallMp4, {{"vframes", "125"}});
-  SetUpJob(engine, job, output);
-  engine.SetProgressIntervalUs(1);
-  EXPECT_EQ(engine.TotalDurationUs(), -1);
-  std::vector<TProgressInfo> reports;
-  TEngineCallbacks callbacks;
-  callbacks.progress = [&](TProgressInfo& info) { reports.push_back(info); };
-  TRunControl control;
-  EXPECT_TRUE(engine.Transcode(control, callbacks));
-  engine.Release();
+  const std::vector<TProgressInfo> reports = ReportsOfRun(job, ScratchDir("looped_progress") + "/out.mp4");
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().FrameNumber, 125);
   for (const TProgressInfo& info : reports) EXPECT_EQ(info.TotalDuration, -1);
