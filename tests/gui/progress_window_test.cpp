@@ -126,19 +126,25 @@ class ProgressRunTest : public ::testing::Test {
     return started;
   }
 
-  // Runs with `watch` called every few milliseconds while the window is up,
-  // and at every change of a row's progress cell: a short task can start and
-  // end within one turn of the event loop, between two polls.
+  // Runs with `watch` called every few milliseconds while the window is up.
   void Run(const StartedConversion& started, std::function<void()> watch) {
-    const auto watchWhileUp = [&] {
-      if (window_.isVisible()) watch();
-    };
-    host_.onCell = watchWhileUp;
     QTimer poll;
     poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, watchWhileUp);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (window_.isVisible()) watch();
+    });
     poll.start();
     window_.Run(encoder_, host_, started, boxes_);
+  }
+  // Runs with `look` called every few milliseconds and also at every change of
+  // a row's progress cell, from inside the progress event (a short task can
+  // start and end between two polls); so it only looks, as a handler of that
+  // event must not wait for the run.
+  void RunLooking(const StartedConversion& started, const std::function<void()>& look) {
+    host_.onCell = [&] {
+      if (window_.isVisible()) look();
+    };
+    Run(started, look);
     host_.onCell = nullptr;
   }
 
@@ -207,7 +213,7 @@ TEST_F(ProgressRunTest, FollowsEveryTaskThenOpensTheFolderOnce) {
 
   std::set<QString> numbers, lengths;
   bool blueBeforeFirstPicture = true;
-  Run(started, [&] {
+  RunLooking(started, [&] {
     numbers.insert(Label("lblProgress"));
     lengths.insert(Label("lblLength"));
     if (window_.PreviewPicture().Width == 0) blueBeforeFirstPicture &= CentreOfPreview() == kSkyBlue;
@@ -244,7 +250,7 @@ TEST_F(ProgressRunTest, TwoTitlesAtOnceAreNamedTogether) {
   const StartedConversion started = Start({0, 1, 2}, 2'000'000);
   ASSERT_EQ(started.TitlesAtOnce, 2);
   std::set<QString> numbers, outputs;
-  Run(started, [&] {
+  RunLooking(started, [&] {
     numbers.insert(Label("lblProgress"));
     outputs.insert(Label("lblOutput"));
   });
