@@ -216,39 +216,43 @@ bool TTranscodeRun::OutputPacket(int streamIndex, AVPacket* packet) {
   return false;
 }
 
-int TTranscodeRun::DecodeVideo(int streamIndex, AVPacket* packet) {
-  TInputStream& ist = inputStreams_[streamIndex];
+int TTranscodeRun::DecodeFrames(TInputStream& ist, AVPacket* packet,
+                                const std::function<void(AVFrame& frame, int64_t ptsUs)>& take) {
   AVCodecContext* decoder = ist.decoder.get();
   const int sent = avcodec_send_packet(decoder, packet);
   if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN)) return sent;
   AVFrame& frame = *decoded_;
   for (;;) {
     const int received = avcodec_receive_frame(decoder, &frame);
-    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
-      if (packet == nullptr) {
-        ReleaseDelayed(streamIndex, true);
-        if (ist.deinterlacer) stages_.Pictures().Send(TPictureItem::DecoderDrained(streamIndex));
-      }
-      return 0;
-    }
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return 0;
     if (received < 0) return received;
     const int64_t ts = frame.best_effort_timestamp;
     const int64_t ptsUs = ts != AV_NOPTS_VALUE ? ToUs(ts, ist.stream->time_base)
                           : ist.nextPtsUs != AV_NOPTS_VALUE ? ist.nextPtsUs : ist.ptsUs;
     ist.ptsUs = ptsUs;
+    take(frame, ptsUs);
+    av_frame_unref(&frame);
+  }
+}
+
+int TTranscodeRun::DecodeVideo(int streamIndex, AVPacket* packet) {
+  TInputStream& ist = inputStreams_[streamIndex];
+  const int result = DecodeFrames(ist, packet, [&](AVFrame& frame, int64_t ptsUs) {
     ist.nextPtsUs = ptsUs + (frame.pkt_duration > 0 ? ToUs(frame.pkt_duration, ist.stream->time_base)
                                                     : FrameDurationUs(*ist.stream, frame.repeat_pict));
     frame.pts = ptsUs;
     FramePtr picture = NewFrame();
     if (!picture) throw FFmpegException("Out of memory");
     av_frame_move_ref(picture.get(), &frame);
-    if (ist.burnSource < 0) {
-      stages_.Pictures().Send(TPictureItem::Picture(streamIndex, std::move(picture)));
-      continue;
-    }
+    if (ist.burnSource < 0) return stages_.Pictures().Send(TPictureItem::Picture(streamIndex, std::move(picture)));
     ist.delayed.push_back(std::move(picture));
     ReleaseDelayed(streamIndex, false);
+  });
+  if (result == 0 && packet == nullptr) {
+    ReleaseDelayed(streamIndex, true);
+    if (ist.deinterlacer) stages_.Pictures().Send(TPictureItem::DecoderDrained(streamIndex));
   }
+  return result;
 }
 
 void TTranscodeRun::ReleaseDelayed(int streamIndex, bool all) {
@@ -267,23 +271,11 @@ void TTranscodeRun::ReleaseDelayed(int streamIndex, bool all) {
 
 int TTranscodeRun::DecodeAudio(int streamIndex, AVPacket* packet) {
   TInputStream& ist = inputStreams_[streamIndex];
-  AVCodecContext* decoder = ist.decoder.get();
-  const int sent = avcodec_send_packet(decoder, packet);
-  if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN)) return sent;
-  AVFrame& frame = *decoded_;
-  for (;;) {
-    const int received = avcodec_receive_frame(decoder, &frame);
-    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return 0;
-    if (received < 0) return received;
-    const int64_t ts = frame.best_effort_timestamp;
-    const int64_t ptsUs = ts != AV_NOPTS_VALUE ? ToUs(ts, ist.stream->time_base)
-                          : ist.nextPtsUs != AV_NOPTS_VALUE ? ist.nextPtsUs : ist.ptsUs;
-    ist.ptsUs = ptsUs;
+  return DecodeFrames(ist, packet, [&](AVFrame& frame, int64_t ptsUs) {
     if (frame.sample_rate > 0) ist.nextPtsUs = ptsUs + int64_t{frame.nb_samples} * AV_TIME_BASE / frame.sample_rate;
     for (TOutputStream* ost : outputStreams_)
       if (ost->source == streamIndex && ost->active && ost->encodingNeeded) AudioOut(*ost, frame, ptsUs);
-    av_frame_unref(&frame);
-  }
+  });
 }
 
 void TTranscodeRun::DecodeSubtitle(int streamIndex, AVPacket* packet) {

@@ -5,6 +5,7 @@
 // encoders run on stage threads of their own (stage_scheduler.h). Only the
 // preview flags are changed from outside, under the preview lock.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,10 @@ class TTranscodeRun {
   bool PlayAgain(int fileIndex);
   // False when the packet could not be decoded (and "xerror" is off).
   bool OutputPacket(int streamIndex, AVPacket* packet);
+  // Sends the packet (null: the end) to the stream's decoder and gives each
+  // frame it returns to `take` with its time (µs, also kept as the stream's);
+  // 0 once the decoder wants more or is drained, else its error.
+  int DecodeFrames(TInputStream& ist, AVPacket* packet, const std::function<void(AVFrame& frame, int64_t ptsUs)>& take);
   int DecodeVideo(int streamIndex, AVPacket* packet);
   // Lets go of the pictures held for their subtitles: to the picture stage.
   void ReleaseDelayed(int streamIndex, bool all);
