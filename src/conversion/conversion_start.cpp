@@ -51,7 +51,8 @@ void CopyCrop(const TlvFilesRecord& rec, TOutputOptions& out) {
 template <class Track>
 std::string TrackLanguage(const Track* tracks, int count, int streamId) {
   for (const Track& track : std::span(tracks, static_cast<std::size_t>(count)))
-    if (track.StreamId == streamId) return OutputLanguageCode(std::string(track.LangCode, strnlen(track.LangCode, sizeof track.LangCode)));
+    if (track.StreamId == streamId)
+      return OutputLanguageCode(std::string(track.LangCode, strnlen(track.LangCode, sizeof track.LangCode)));
   return {};
 }
 
@@ -60,8 +61,9 @@ std::string TrackLanguage(const Track* tracks, int count, int streamId) {
 // the chosen subtitle track.
 void CopyLanguages(const TlvFilesRecord& rec, const TDVDTitleInfo& title, TOutputOptions& out) {
   const int audioCount = std::clamp(title.AudioCount, 0, int{DVD_MAX_AUDIO});
-  const bool chosenExists = std::any_of(title.Audio, title.Audio + audioCount,
-                                        [&rec](const TDVDAudioInfo& track) { return track.StreamId == rec.AudioStreamId; });
+  const bool chosenExists = std::any_of(title.Audio, title.Audio + audioCount, [&rec](const TDVDAudioInfo& track) {
+    return track.StreamId == rec.AudioStreamId;
+  });
   const int audioId = chosenExists || audioCount == 0 ? rec.AudioStreamId : title.Audio[0].StreamId;
   out.AudioLanguage = TrackLanguage(title.Audio, audioCount, audioId);
   out.SubtitleLanguage = TrackLanguage(title.Subtitles, std::clamp(title.SubtitleCount, 0, int{DVD_MAX_SUBTITLES}),

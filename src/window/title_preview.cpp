@@ -59,7 +59,8 @@ TTitlePreview::TTitlePreview(QWidget* panel, Host host) : QObject(panel), host_(
   // Space plays and pauses while the preview has the focus (a click on the
   // picture or Tab gives it); elsewhere Space keeps its own meaning.
   pan1->setFocusPolicy(Qt::StrongFocus);
-  auto* playOrPause = new QShortcut(QKeySequence(Qt::Key_Space), panel, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  auto* playOrPause =
+      new QShortcut(QKeySequence(Qt::Key_Space), panel, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
   connect(playOrPause, &QShortcut::activated, this, &TTitlePreview::PlayOrPause);
 
   FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t duration, int width, int height, int& screenWidth,
@@ -272,9 +273,8 @@ void TTitlePreview::imgbtnSnapClick() {
   // pixels are wide ones.
   const double aspect = pan1->CurrentAspect();
   const int displayWidth = aspect > 0 ? static_cast<int>(std::lround(full.Height * aspect)) : full.Width;
-  const std::string folder = SaveSnapshot(host_.settings(),
-                                          displayWidth == full.Width ? full : StretchedBitmap(full, displayWidth, full.Height),
-                                          small, AppMessages());
+  const TBitmap shaped = displayWidth == full.Width ? full : StretchedBitmap(full, displayWidth, full.Height);
+  const std::string folder = SaveSnapshot(host_.settings(), shaped, small, AppMessages());
   // The files are saved: the folder is shown at the first snapshot of the
   // program's run only, and a desktop without a file manager is no failure.
   if (snapshotFolderShown_) return;
