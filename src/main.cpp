@@ -25,7 +25,10 @@ int main(int argc, char** argv) {
   // The desktop matches the window to its menu entry and icon by this name.
   TApplication::setDesktopFileName(kDesktopFileName);
   TApplication::setWindowIcon(QIcon::fromTheme(kDesktopFileName, QIcon(QString::fromStdString(ProgramFolder() + "data/icons/" + kDesktopFileName + ".png"))));
-  TfrmMain main(ExtraDrivesFrom(TApplication::arguments()));
+  const std::vector<std::string> drives = ExtraDrivesFrom(TApplication::arguments());
+  TfrmMain main(drives);
+  // A disc named at start (or handed over by the desktop) is what the user came for.
+  if (!drives.empty()) main.OpenWhenShown(drives.front());
   cover.WatchMainWindow(&main);
   main.show();
   return app.exec();

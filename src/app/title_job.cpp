@@ -38,6 +38,18 @@ void ChooseSubtitle(TlvFilesRecord& rec, int position) {
   rec.SubtitleStreamId = position == entries ? 0 : rec.TitleInfo.Subtitles[position].StreamId;
 }
 
+TDVDParam ChosenChaptersParam(const TlvFilesRecord& rec) {
+  return TDVDParam{rec.TitleIndex, rec.ChapterFrom, rec.ChapterTo, std::max(rec.AudioStreamId, 0),
+                   std::max(rec.SubtitleStreamId, 0), 2, 0};
+}
+
+TDVDParam WholeTitleParam(const TlvFilesRecord& rec) {
+  TDVDParam param = ChosenChaptersParam(rec);
+  param.ChapterStart = 0;
+  param.ChapterEnd = 99;  // beyond the count: up to the last chapter
+  return param;
+}
+
 bool NeedsFrameHook(const TlvFilesRecord& rec) {
   if (rec.Brightness != kNeutralBrightness || rec.Contrast != kNeutralContrast ||
       rec.Saturation != kNeutralSaturation || rec.Exposure != kNeutralExposure)

@@ -74,7 +74,7 @@ inline constexpr int kNeutralExposure = 0;
 struct TlvFilesRecord {
   int TitleIndex = 0;  // 0-based; the row caption shows TitleIndex + 1
   std::string SourceName;  // empty for DVD titles
-  std::int64_t TrimStart = 0;   // µs from the title's start
+  std::int64_t TrimStart = 0;   // µs from the start of the chosen chapters
   std::int64_t TrimLength = 0;  // µs; 0 = up to the end
   std::string Zoom;  // "full", "lbox", "pan", "center" or empty
   // Source-picture pixels cut away at each edge.
@@ -115,6 +115,13 @@ void ChooseAudio(TlvFilesRecord& rec, int position);
 // (stream id 0). Nothing changes for a title without subtitles or a
 // position outside 0 … SubtitleCount.
 void ChooseSubtitle(TlvFilesRecord& rec, int position);
+
+// The plug-in's parameters for reading the record's chosen chapters with
+// its chosen audio and subtitle streams: what the conversion reads and the
+// trim dialog shows.
+TDVDParam ChosenChaptersParam(const TlvFilesRecord& rec);
+// The same streams over the whole title, for previews that show all of it.
+TDVDParam WholeTitleParam(const TlvFilesRecord& rec);
 
 // Whether converting the title needs the per-frame hook: any colour
 // adjustment away from neutral, or any watermark item with a text or a

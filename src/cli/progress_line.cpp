@@ -17,13 +17,10 @@ void ProgressLine::Report(const std::string& caption, const TProgressInfo& info,
   task.shownTenth = percent / 10;
 
   task.text = caption + " " + TaskNumberText(info.TaskIndex, tasksCount) + " " + PercentText(percent);
-  if (info.FPS >= 0) task.text += "  " + std::to_string(info.FPS) + " fps";
-  if (info.CurrentDuration > 0 && info.TotalDuration > info.CurrentDuration) {
-    const double elapsed = std::chrono::duration<double>(now - task.start).count();
-    const double left = elapsed * static_cast<double>(info.TotalDuration - info.CurrentDuration) /
-                        static_cast<double>(info.CurrentDuration);
-    task.text += "  " + DurationText(left) + " left";
-  }
+  if (info.FPS >= 0) task.text += "  " + SpeedText(info.FPS);
+  const double elapsed = std::chrono::duration<double>(now - task.start).count();
+  if (const auto left = SecondsLeft(elapsed, info.CurrentDuration, info.TotalDuration))
+    task.text += "  " + DurationText(*left) + " left";
   if (terminal_) Redraw();
   else std::cerr << task.text << '\n';
 }

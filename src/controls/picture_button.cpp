@@ -129,11 +129,6 @@ void TPictureButton::drawGlyph(QPainter& painter, const QRectF& box) const {
       break;
     case Glyph::ArrowUp: fill(Points({{-0.2, 0.9}, {0.5, 0.1}, {1.2, 0.9}})); break;
     case Glyph::ArrowDown: fill(Points({{-0.2, 0.1}, {0.5, 0.9}, {1.2, 0.1}})); break;
-    case Glyph::Minimise: painter.drawLine(QPointF(0.25, 0.72), QPointF(0.75, 0.72)); break;
-    case Glyph::Close:
-      painter.drawLine(QPointF(0.28, 0.28), QPointF(0.72, 0.72));
-      painter.drawLine(QPointF(0.72, 0.28), QPointF(0.28, 0.72));
-      break;
     case Glyph::Previous:
       fill(Points({{0.8, 0.22}, {0.34, 0.5}, {0.8, 0.78}}));
       painter.drawLine(QPointF(0.25, 0.22), QPointF(0.25, 0.78));

@@ -8,7 +8,7 @@ namespace kx {
 
 enum class Glyph {
   AddDisc, Clear, Settings, Edit, Start, Exit,
-  ArrowUp, ArrowDown, Minimise, Close,
+  ArrowUp, ArrowDown,
   Previous, Play, Pause, Stop, Next, Snapshot, Speaker,
   Letter,  // the button's text as a letter mark (share buttons)
 };

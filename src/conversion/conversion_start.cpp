@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 
+#include "app/language_codes.h"
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
 #include "app/snapshot_settings.h"
+#include "conversion/output_naming.h"
 #include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
 #include "engine/setup/dvd_input.h"
@@ -32,11 +36,6 @@ int CurrentFormatCode(const ProfileIniFiles& ini) {
   return ReadInteger(ini.settings, kSettingsSection, kFormatCodeKey, kDefaultFormatCode);
 }
 
-TDVDParam TitleParam(const TlvFilesRecord& rec) {
-  return TDVDParam{rec.TitleIndex, rec.ChapterFrom, rec.ChapterTo, std::max(rec.AudioStreamId, 0),
-                   std::max(rec.SubtitleStreamId, 0), 2, 0};
-}
-
 // The crop dialog's margins go to the encoder only when one of them cuts;
 // then all four do, so the builder sees the record's margins as they are.
 void CopyCrop(const TlvFilesRecord& rec, TOutputOptions& out) {
@@ -45,6 +44,30 @@ void CopyCrop(const TlvFilesRecord& rec, TOutputOptions& out) {
   out.CropBottom = rec.CropBottom;
   out.CropLeft = rec.CropLeft;
   out.CropRight = rec.CropRight;
+}
+
+// The disc's language of the track with `streamId` among `tracks`, as
+// output files name it; empty when no track has that id or the disc names none.
+template <class Track>
+std::string TrackLanguage(const Track* tracks, int count, int streamId) {
+  for (const Track& track : std::span(tracks, static_cast<std::size_t>(count)))
+    if (track.StreamId == streamId)
+      return OutputLanguageCode(std::string(track.LangCode, strnlen(track.LangCode, sizeof track.LangCode)));
+  return {};
+}
+
+// Output tracks carry the disc's language, not "und": the audio track the
+// reader delivers (the chosen one; the first when the choice names none) and
+// the chosen subtitle track.
+void CopyLanguages(const TlvFilesRecord& rec, const TDVDTitleInfo& title, TOutputOptions& out) {
+  const int audioCount = std::clamp(title.AudioCount, 0, int{DVD_MAX_AUDIO});
+  const bool chosenExists = std::any_of(title.Audio, title.Audio + audioCount, [&rec](const TDVDAudioInfo& track) {
+    return track.StreamId == rec.AudioStreamId;
+  });
+  const int audioId = chosenExists || audioCount == 0 ? rec.AudioStreamId : title.Audio[0].StreamId;
+  out.AudioLanguage = TrackLanguage(title.Audio, audioCount, audioId);
+  out.SubtitleLanguage = TrackLanguage(title.Subtitles, std::clamp(title.SubtitleCount, 0, int{DVD_MAX_SUBTITLES}),
+                                       rec.SubtitleStreamId);
 }
 
 // The empty file that reserves a task's output name goes again when the
@@ -88,14 +111,15 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
   const std::string section = FormatSection(code);
   std::string file;
   try {
-    file = MakeOutputFileName(ini.settings, row.Caption, "." + ReadString(ini.format, section, "FileExt", "mp4"),
-                              boxes);
+    const std::string source =
+        OutputSourceName(row.Caption, drive, rec.TitleIndex, ReadNameAfterDisc(ini.settings));
+    file = MakeOutputFileName(ini.settings, source, "." + ReadString(ini.format, section, "FileExt", "mp4"), boxes);
   } catch (const FileError& error) {
     return leaveOut(error.what());
   }
   OutputReservation reservation{file};
   rec.Zoom = ReadString(ini.settings, section, "parazoom", "lbox");
-  DVDPlugIn::SetDVDParam(TitleParam(rec));
+  DVDPlugIn::SetDVDParam(ChosenChaptersParam(rec));
 
   const AskYesNo ask = [&boxes](const std::string& caption, const std::string& text) {
     return boxes.AskYesNo(caption, text);
@@ -133,6 +157,7 @@ TitleTaskOptions TitleTaskOptionsOf(const TlvFilesRecord& rec, const TDVDTitleIn
   InitOutputOptions(out);
   CopyCrop(rec, out);
   BuildOutputOptions(ini, rec, formatCode, out, title, ask);
+  CopyLanguages(rec, title, out);
   if (rec.TrimLength > 0) out.RecordingTime = rec.TrimLength;
   out.CustomHook = NeedsFrameHook(rec);
   return options;

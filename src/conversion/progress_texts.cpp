@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "app/title_row_texts.h"
+
 namespace kx {
 namespace {
 
@@ -24,6 +26,15 @@ std::string FirstCodePoints(const std::string& text, std::size_t n) {
 }
 
 }  // namespace
+
+std::optional<double> SecondsLeft(double elapsedSeconds, std::int64_t doneUs, std::int64_t totalUs) {
+  if (doneUs <= 0 || totalUs <= doneUs || elapsedSeconds < 0) return std::nullopt;
+  return elapsedSeconds * static_cast<double>(totalUs - doneUs) / static_cast<double>(doneUs);
+}
+
+std::string SpeedText(int fps) { return fps < 0 ? std::string() : std::to_string(fps) + " fps"; }
+
+std::string TimeLeftText(std::optional<double> seconds) { return seconds ? DurationText(*seconds) : "…"; }
 
 int ProgressPercent(std::int64_t currentUs, std::int64_t totalUs) {
   if (totalUs <= 0) return 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion/conversion_start.h"
+#include "conversion/progress_texts.h"
 #include "engine/setup/av_probe.h"
 
 namespace kx {
@@ -72,6 +73,22 @@ std::string OutcomeText(const TaskOutcome& outcome) {
   }
   return outcome.Title + (outcome.Result == Verdict::Short ? " is incomplete: " : " is damaged: ") +
          DamageFacts(outcome) + " (" + outcome.File + ").";
+}
+
+std::string EndedProgressText(const TaskOutcome& outcome) {
+  using Verdict = TaskOutcome::Verdict;
+  switch (outcome.Result) {
+    case Verdict::Complete:
+      return PercentText(100);
+    case Verdict::Short:
+    case Verdict::Damaged:
+      return "Converted with damage";
+    case Verdict::Failed:
+      return "Failed";
+    case Verdict::Stopped:
+      break;
+  }
+  return "Cancelled";
 }
 
 std::string DamageFacts(const TaskOutcome& outcome) {

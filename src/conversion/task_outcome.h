@@ -36,6 +36,11 @@ TaskOutcome CheckTaskOutput(const std::string& title, const std::string& file, s
 // The sentence for the user: empty for a complete or stopped task.
 std::string OutcomeText(const TaskOutcome& outcome);
 
+// The title list's "Progress" cell once the task has ended: "100%" for a
+// whole file, else the report's word ("Converted with damage", "Failed",
+// "Cancelled"), so a stopped title never keeps the share it had reached.
+std::string EndedProgressText(const TaskOutcome& outcome);
+
 // What came out of a short or damaged task: "4.9 s of 10.0 s came out, 40
 // sectors of the disc could not be read", or that the file cannot be read.
 std::string DamageFacts(const TaskOutcome& outcome);

@@ -312,7 +312,7 @@ void TfrmCrop::LoadTitle(TlvFilesRecord& rec, const std::string& drive) {
 bool TfrmCrop::OpenTitle() {
   if (!rec_) return false;
   // Nothing is drawn by the player: the panes are painted from the hook's pictures.
-  return OpenDialogTitle(FFPlayer, drive_, rec_->TitleIndex, nullptr);
+  return OpenDialogTitle(FFPlayer, drive_, WholeTitleParam(*rec_), nullptr);
 }
 
 // Inside Open, on the main thread.

@@ -11,11 +11,11 @@
 
 namespace kx {
 
-bool OpenDialogTitle(TFFPlayer& player, const std::string& drive, int titleIndex, TVideoSurface* surface) {
+bool OpenDialogTitle(TFFPlayer& player, const std::string& drive, const TDVDParam& param, TVideoSurface* surface) {
   const std::string folder = DVDPlugIn::ProgramLibAVFolder();
   if (!player.AVLibLoaded() && !player.LoadAVLib(folder)) return false;
   if (!DVDPlugIn::IsDVDLibLoaded() && !DVDPlugIn::LoadDVDLib(folder)) return false;
-  DVDPlugIn::SetDVDParam(TDVDParam{titleIndex, 0, 99, 128, 32, 2, 0});
+  DVDPlugIn::SetDVDParam(param);
   return player.Open("opendvd:" + drive, surface, false);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include "dvddec/dvddec_api.h"
 #include "player/ff_player.h"
 
 class QWidget;
@@ -18,11 +19,11 @@ namespace kx {
 class TPictureButton;
 class TTrackBar2;
 
-// Loads the media libraries and the DVD plug-in when needed, then opens the
-// whole title `titleIndex` of `drive` in `player`, drawing on `surface`
-// (nullptr: the owner paints from the player's hook). Main thread; false
-// when any step fails.
-bool OpenDialogTitle(TFFPlayer& player, const std::string& drive, int titleIndex, TVideoSurface* surface);
+// Loads the media libraries and the DVD plug-in when needed, then opens what
+// `param` names on `drive` (the row's title, chapters and streams) in
+// `player`, drawing on `surface` (nullptr: the owner paints from the
+// player's hook). Main thread; false when any step fails.
+bool OpenDialogTitle(TFFPlayer& player, const std::string& drive, const TDVDParam& param, TVideoSurface* surface);
 
 class TDialogTransport : public QObject {
   Q_OBJECT

@@ -138,7 +138,7 @@ void TfrmTrim::LoadTitle(TlvFilesRecord& rec, const std::string& drive) {
 
 bool TfrmTrim::OpenTitle() {
   if (!rec_) return false;
-  return OpenDialogTitle(FFPlayer, drive_, rec_->TitleIndex, imgPreview);
+  return OpenDialogTitle(FFPlayer, drive_, ChosenChaptersParam(*rec_), imgPreview);
 }
 
 // Inside Open, on the main thread.

@@ -1,7 +1,9 @@
 #pragma once
-// TfrmTrim: the modal "Trim" dialog. It plays the title with its own player,
-// shows a position bar and a range bar whose two thumbs are the trim start
-// and end in whole seconds, and on Ok stores the range into the job record.
+// TfrmTrim: the modal "Trim" dialog. It plays the row's chosen chapters with
+// its chosen streams in its own player, on the time line the conversion cuts
+// (so what is marked is what comes out). A position bar, and a range bar
+// whose two thumbs are the trim start and end in whole seconds; Ok stores
+// the range into the job record.
 // Created on first use and kept; every opening loads the title anew.
 // Main thread only.
 #include <cstdint>

@@ -12,7 +12,7 @@ namespace kx {
 // when a larger unit is given.
 std::optional<std::int64_t> HMSToSeconds(const std::string& text);
 
-// What Ok stores: microseconds from the title's start, and the length in
+// What Ok stores: microseconds from the start of the chosen chapters, and the length in
 // microseconds with 0 meaning "up to the end of the title".
 struct TTrimStore {
   std::int64_t TrimStart = 0;

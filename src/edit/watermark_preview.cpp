@@ -72,7 +72,7 @@ TWatermarkPreview::~TWatermarkPreview() { Stop(); }
 
 void TWatermarkPreview::Play(const std::string& drive) {
   if (drive.empty()) return;
-  if (!OpenDialogTitle(FFPlayer, drive, rec_.TitleIndex, nullptr)) return;
+  if (!OpenDialogTitle(FFPlayer, drive, WholeTitleParam(rec_), nullptr)) return;
   SetButtons(true);
 }
 

@@ -31,6 +31,11 @@ void VideoSurface::ClearPicture() {
   QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
+double VideoSurface::CurrentAspect() const {
+  const std::lock_guard lock(mutex_);
+  return hasPicture_ ? aspect_ : 0;
+}
+
 QImage VideoSurface::CurrentImage() const {
   std::lock_guard lock(mutex_);
   return hasPicture_ ? image_.copy() : QImage();

@@ -23,6 +23,8 @@ class VideoSurface : public QWidget, public TVideoSurface {
 
   // Main thread: a copy of the picture painted last, at its own size (null when black).
   QImage CurrentImage() const;
+  // Main thread: the width/height ratio that picture is shown at (0 when black).
+  double CurrentAspect() const;
   // Where the picture is painted in a surface of `area` for `displayAspect`.
   static QRect PictureRect(QSize area, double displayAspect);
 

@@ -19,9 +19,10 @@ std::string CannotOpenText(const QUrl& url) {
 
 }  // namespace
 
+bool TryOpenOnDesktop(const QUrl& url) { return Opener() ? Opener()(url) : QDesktopServices::openUrl(url); }
+
 void OpenOnDesktop(const QUrl& url) {
-  const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
-  if (!opened) AppMessages().Show("Warning", CannotOpenText(url), MessageIcon::Warning);
+  if (!TryOpenOnDesktop(url)) AppMessages().Show("Warning", CannotOpenText(url), MessageIcon::Warning);
 }
 
 void SetDesktopOpener(std::function<bool(const QUrl&)> opener) { Opener() = std::move(opener); }

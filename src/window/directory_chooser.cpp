@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -31,6 +32,12 @@ TfmDirectory::TfmDirectory(MessageBoxes& messages, QWidget* parent)
   // Ok is offered only while a folder is selected.
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { btnOk->setEnabled(current.isValid()); });
+  // The model lists folders on its own thread: the selected folder gets its
+  // row only once the folders above it are listed, so it is scrolled to again then.
+  connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
+    const QString selected = model_->filePath(tree_->currentIndex());
+    if (selected.startsWith(folder)) ShowSelection();
+  });
 
   btnOk = new QPushButton("Ok", this);
   btnOk->setObjectName("btnOk");
@@ -54,6 +61,11 @@ TfmDirectory::TfmDirectory(MessageBoxes& messages, QWidget* parent)
 void TfmDirectory::showEvent(QShowEvent* event) {
   resize(322, 351);
   QDialog::showEvent(event);
+  QTimer::singleShot(0, this, &TfmDirectory::ShowSelection);
+}
+
+void TfmDirectory::ShowSelection() {
+  if (tree_->currentIndex().isValid()) tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 std::string TfmDirectory::Choose(const std::string& start) {
@@ -67,7 +79,7 @@ bool TfmDirectory::SelectFolder(const std::string& folder) {
   if (folder.empty() || !index.isValid() || !model_->isDir(index)) return false;
   for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) tree_->expand(above);
   tree_->setCurrentIndex(index);
-  tree_->scrollTo(index);
+  ShowSelection();
   return true;
 }
 

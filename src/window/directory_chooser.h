@@ -42,6 +42,9 @@ class TfmDirectory : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Scrolls the selected folder into the middle of the tree.
+  void ShowSelection();
+
   MessageBoxes& messages_;
   QFileSystemModel* model_;
   QTreeView* tree_;

@@ -35,11 +35,11 @@ QAction* Item(QMenu* menu, const char* name, const char* caption) {
 TMainMenus::TMainMenus(QWidget* parent) : QWidget(parent) {
   setObjectName("panMenuBar");
   setAttribute(Qt::WA_StyledBackground);
-  menubtnFile = MenuButton("menubtnFile", "File", this);
-  menubtnEdit = MenuButton("menubtnEdit", "Edit", this);
-  menubtnPreference = MenuButton("menubtnPreference", "Preference", this);
-  menubtnHelp = MenuButton("menubtnHelp", "Help", this);
-  menubtnWebsite = MenuButton("menubtnWebsite", "Website", this);
+  menubtnFile = MenuButton("menubtnFile", "&File", this);
+  menubtnEdit = MenuButton("menubtnEdit", "&Edit", this);
+  menubtnPreference = MenuButton("menubtnPreference", "&Preference", this);
+  menubtnHelp = MenuButton("menubtnHelp", "&Help", this);
+  menubtnWebsite = MenuButton("menubtnWebsite", "&Website", this);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(6, 1, 6, 1);
   layout->setSpacing(2);
@@ -54,6 +54,7 @@ TMainMenus::TMainMenus(QWidget* parent) : QWidget(parent) {
   skPopupMenuFile->addSeparator();
   mniSettings = Item(skPopupMenuFile, "mniSettings", "Se&ttings");
   mniExit = Item(skPopupMenuFile, "mniExit", "&Exit");
+  mniExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   skPopupMenuEdit = PopupMenu("skPopupMenuEdit", this);
   mniCrop = Item(skPopupMenuEdit, "mniCrop", "&Crop");
@@ -66,14 +67,16 @@ TMainMenus::TMainMenus(QWidget* parent) : QWidget(parent) {
 
   skPopupMenuHelp = PopupMenu("skPopupMenuHelp", this);
   mniHelp = Item(skPopupMenuHelp, "mniHelp", "&Help");
+  mniHelp->setShortcut(QKeySequence(Qt::Key_F1));
   skPopupMenuHelp->addSeparator();
   mniSupport = Item(skPopupMenuHelp, "mniSupport", "&Support and Contact");
   mniAbout = Item(skPopupMenuHelp, "mniAbout", "&About");
 
   skPopupMenuAddDVD = PopupMenu("skPopupMenuAddDVD", this);
-  mniAddDVDDriver = skPopupMenuAddDVD->addMenu("Add DVD Driver");
+  mniAddDVDDriver = skPopupMenuAddDVD->addMenu("Add DVD &Driver");
   mniAddDVDDriver->setObjectName("mniAddDVDDriver");
-  mniOpenImage = Item(mniAddDVDDriver, "mniOpenImage", "Open DVD image or folder…");
+  mniOpenImage = Item(mniAddDVDDriver, "mniOpenImage", "&Open DVD image or folder…");
+  mniOpenImage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
 }
 
 void TMainMenus::PopupUnder(QMenu* menu, QWidget* button, QPoint offset, std::initializer_list<QWidget*> openers) {

@@ -1,5 +1,6 @@
 #pragma once
-// The menu bar of the main window (File, Edit, Preference, Help, Website)
+// The menu bar of the main window (File, Edit, Preference, Help, Website,
+// each opened with Alt and its underlined letter)
 // and its pop-up menus, including the "Add DVD" menu with the drive items.
 // The main window connects the actions. Main thread only.
 #include <QWidget>
@@ -41,7 +42,7 @@ class TMainMenus : public QWidget {
   QAction* mniClear = nullptr;
   QAction* mniStart = nullptr;
   QAction* mniSettings = nullptr;
-  QAction* mniExit = nullptr;
+  QAction* mniExit = nullptr;  // Ctrl+Q
 
   QMenu* skPopupMenuEdit = nullptr;
   QAction* mniCrop = nullptr;
@@ -51,13 +52,13 @@ class TMainMenus : public QWidget {
   QAction* mniSelectNone = nullptr;  // unticks every title
 
   QMenu* skPopupMenuHelp = nullptr;
-  QAction* mniHelp = nullptr;
+  QAction* mniHelp = nullptr;  // F1
   QAction* mniSupport = nullptr;
   QAction* mniAbout = nullptr;
 
   QMenu* skPopupMenuAddDVD = nullptr;
   QMenu* mniAddDVDDriver = nullptr;  // "Add DVD Driver"
-  QAction* mniOpenImage = nullptr;   // "Open DVD image or folder…"
+  QAction* mniOpenImage = nullptr;   // "Open DVD image or folder…"; Ctrl+O
 };
 
 }  // namespace kx

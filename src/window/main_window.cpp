@@ -9,11 +9,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/application_title.h"
 #include "app/disc_opening.h"
@@ -89,6 +91,7 @@ TfrmMain::TfrmMain(std::vector<std::string> extraDrives)
   CCAVC->SetOnCustomHook([this](TFFEncoder*, PHookInfo info) { CCAVCCustomHook(info); });
 
   menus_ = new TMainMenus(this);
+  AddNameAndShareButtons();
   lvFiles = new TTitleList(QString::fromStdString(ProgramFolder() + "skin/lvBack.bmp"), this);
   streamChoice_ = new TStreamChoice([this] { return SelectedRecord(); }, this);
   folderRow_ = new TOutputFolderRow(messages_, [this](const std::string& start) { return ChooseFolder(start); }, this);
@@ -141,7 +144,6 @@ TfrmMain::TfrmMain(std::vector<std::string> extraDrives)
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(CreateTitleBar());
   layout->addWidget(menus_);
   layout->addWidget(CreateButtonBar());
   layout->addLayout(body, 1);
@@ -167,35 +169,24 @@ TfrmMain::~TfrmMain() {
   GlobalObject.reset();
 }
 
-QWidget* TfrmMain::CreateTitleBar() {
-  auto* bar = new QWidget(this);
-  bar->setObjectName("panTop");
-  bar->setAttribute(Qt::WA_StyledBackground);
-  lblAppName = new QLabel(bar);
+void TfrmMain::AddNameAndShareButtons() {
+  // The window manager draws the one title bar, with its own minimise and
+  // close buttons: the name with its version and the share buttons take
+  // the free end of the menu bar.
+  lblAppName = new QLabel(menus_);
   lblAppName->setObjectName("lblAppName");
-  auto* layout = new QHBoxLayout(bar);
-  layout->setContentsMargins(12, 4, 6, 4);
-  layout->addWidget(lblAppName);
-  layout->addStretch();
+  auto* row = static_cast<QHBoxLayout*>(menus_->layout());
+  row->addWidget(lblAppName);
+  row->addSpacing(12);
   for (const ShareService& service : kShareServices) {
-    auto* button = new TPictureButton(Glyph::Letter, service.mark, QSize(20, 20), bar, service.face);
+    auto* button = new TPictureButton(Glyph::Letter, service.mark, QSize(20, 20), menus_, service.face);
     button->setToolTip(service.hint);
     connect(button, &QAbstractButton::clicked, this, [&service] {
       const QString product = QString::fromStdString(GlobalObject->ProductUrl());
       OpenOnDesktop(QUrl(QString(service.pageForUrl) + QUrl::toPercentEncoding(product)));
     });
-    layout->addWidget(button);
+    row->addWidget(button);
   }
-  layout->addSpacing(16);
-  auto* btnSmall = new TPictureButton(Glyph::Minimise, {}, QSize(22, 20), bar);
-  btnSmall->setObjectName("btnSmall");
-  auto* btnClose = new TPictureButton(Glyph::Close, {}, QSize(22, 20), bar, QColor(196, 64, 56));
-  btnClose->setObjectName("btnClose");
-  connect(btnSmall, &QAbstractButton::clicked, this, &QWidget::showMinimized);
-  connect(btnClose, &QAbstractButton::clicked, this, &QWidget::close);
-  layout->addWidget(btnSmall);
-  layout->addWidget(btnClose);
-  return bar;
 }
 
 QWidget* TfrmMain::CreateButtonBar() {
@@ -241,7 +232,8 @@ void TfrmMain::ConnectMenus() {
   connect(m.mniVideoEffect, &QAction::triggered, this, &TfrmMain::mniVideoEffectClick);
   connect(m.mniSelectAll, &QAction::triggered, this, [this] { lvFiles->TickAll(true); });
   connect(m.mniSelectNone, &QAction::triggered, this, [this] { lvFiles->TickAll(false); });
-  addAction(m.mniSelectAll);  // so that its key works while the menu is closed
+  // So that their keys work while the menus are closed.
+  addActions({m.mniSelectAll, m.mniOpenImage, m.mniExit, m.mniHelp});
   connect(m.menubtnPreference, &QToolButton::clicked, this, &TfrmMain::menubtnPreferenceClick);
   connect(m.mniSettings, &QAction::triggered, this, &TfrmMain::btnSettingsClick);
 
@@ -307,6 +299,9 @@ void TfrmMain::FormShow() {
   // A disc inserted later is offered without a restart.
   connect(new TDiscChangeWatcher(this), &TDiscChangeWatcher::DrivesChanged, this, &TfrmMain::FillDriveMenu);
   if (notSaved) ReportException(messages_, ApplicationTitle(), *notSaved);
+  // Posted, so the window is up while the disc is read.
+  if (!openWhenShown_.empty())
+    QTimer::singleShot(0, this, [this, drive = std::exchange(openWhenShown_, {})] { OpenDrive(drive); });
 }
 
 void TfrmMain::FillDriveMenu() {

@@ -50,6 +50,9 @@ class TfrmMain : public QMainWindow {
 
   // Replaces the title list with the readable titles of `drive`.
   void OpenDrive(const std::string& drive);
+  // The disc the program was started with: opened once the window has
+  // painted after its first show, as if chosen from the drive menu.
+  void OpenWhenShown(std::string drive) { openWhenShown_ = std::move(drive); }
 
   void btnClearClick();
   void btnAddDVDClick();
@@ -68,7 +71,7 @@ class TfrmMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QWidget* CreateTitleBar();
+  void AddNameAndShareButtons();
   QWidget* CreateButtonBar();
   void ConnectMenus();
   void FormCreate();
@@ -87,6 +90,7 @@ class TfrmMain : public QMainWindow {
 
   std::vector<std::string> extraDrives_;
   std::string dvdDrive_;
+  std::string openWhenShown_;
   bool shownOnce_ = false;
   MessageBoxes& messages_;
   QLabel* lblAppName = nullptr;

@@ -16,6 +16,7 @@
 #include "app/folder_settings.h"
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
+#include "conversion/output_naming.h"
 #include "window/desktop_links.h"
 #include "controls/dialog_keys.h"
 
@@ -75,6 +76,9 @@ TfrmPreference::TfrmPreference(std::string settingsIni, MessageBoxes& messages, 
   layout->addWidget(CreateSnapshotGroups());
   layout->addWidget(CreatePriorityGroup());
   layout->addLayout(CreateParallelRow());
+  ckNameAfterDisc = CheckBox("ckNameAfterDisc", "&Name files after the disc", this);
+  ckNameAfterDisc->setToolTip("\"<volume label> - Title 1.mp4\" instead of \"DVD Title 1.mp4\"");
+  layout->addWidget(ckNameAfterDisc);
   layout->addStretch();
   layout->addLayout(buttons);
   MakeOkTheEnterKey(*this, *btnOk);
@@ -158,6 +162,7 @@ void TfrmPreference::showEvent(QShowEvent* event) {
   settings.folder = CheckFolderSetting(settingsIni_, kSnapOutPutDirKey);
   ShowSettings(settings);
   spedParallel->setValue(ReadParallelTitles(settingsIni_));
+  ckNameAfterDisc->setChecked(ReadNameAfterDisc(settingsIni_));
   QDialog::showEvent(event);
 }
 
@@ -180,6 +185,7 @@ void TfrmPreference::KeepOneTicked(QCheckBox* clicked, QCheckBox* other) {
 void TfrmPreference::btnDefaultClick() {
   ShowSettings(DefaultSnapshotSettings());
   spedParallel->setValue(DefaultParallelTitles());
+  ckNameAfterDisc->setChecked(false);
 }
 
 void TfrmPreference::btnOkClick() {
@@ -193,6 +199,7 @@ void TfrmPreference::btnOkClick() {
   settings.priority = priority_->checkedId();
   StoreSnapshotSettings(settingsIni_, settings);
   StoreParallelTitles(settingsIni_, spedParallel->value());
+  StoreNameAfterDisc(settingsIni_, ckNameAfterDisc->isChecked());
   accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The preferences dialog: snapshot folder, sizes, formats and JPEG quality,
-// and the work priority, all in the settings file's section "settings".
+// the work priority, titles at once and how output files are named, all in
+// the settings file's section "settings".
 // Showing it refreshes every control from the file; Ok stores them. Main
 // thread only.
 #include <QDialog>
@@ -54,6 +55,7 @@ class TfrmPreference : public QDialog {
   QSlider* trcCmp = nullptr;
   QButtonGroup* priority_ = nullptr;
   QSpinBox* spedParallel = nullptr;  // "Titles converted at once", 1 … the cores
+  QCheckBox* ckNameAfterDisc = nullptr;  // "Name files after the disc"
 };
 
 }  // namespace kx

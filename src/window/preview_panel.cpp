@@ -1,5 +1,6 @@
 #include "window/preview_panel.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,7 +45,12 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
   SkinPreviewBar(trcPreview, PreviewBarKind::Position);
   trcPreview->setEnabled(false);
 
+  // Crop, colours and watermarks of the row, the way its file gets them.
+  auto* ckPreviewAsConverted = new QCheckBox("Preview as &converted", this);
+  ckPreviewAsConverted->setObjectName("ckPreviewAsConverted");
+
   auto* times = new QHBoxLayout;
+  times->addWidget(ckPreviewAsConverted);
   times->addStretch();
   times->addWidget(lblTime);
   times->addWidget(lblPTS);

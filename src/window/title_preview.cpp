@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QShortcut>
 
 #include "app/settings_store.h"
 #include "app/sound_settings.h"
+#include "app/title_job.h"
 #include "app/title_row_texts.h"
 #include "app/ui/application.h"
 #include "window/desktop_links.h"
@@ -15,6 +18,7 @@
 #include "controls/picture_button.h"
 #include "controls/track_bar2.h"
 #include "dvd/dvd_plug_in.h"
+#include "edit/converted_look.h"
 #include "preview/snapshot.h"
 #include "preview/video_surface_widget.h"
 
@@ -22,8 +26,6 @@ namespace kx {
 
 namespace {
 constexpr char kIdleTime[] = "00:00:00";
-// The DVD parameters of a preview without a selected row: the whole first title.
-constexpr TDVDParam kNoRowParam{0, 0, 99, 128, 32, 2, 0};
 }  // namespace
 
 TTitlePreview::TTitlePreview(QWidget* panel, Host host) : QObject(panel), host_(std::move(host)) {
@@ -39,6 +41,7 @@ TTitlePreview::TTitlePreview(QWidget* panel, Host host) : QObject(panel), host_(
   imgbtnNext = panel->findChild<TPictureButton*>("imgbtnNext");
   imgbtnSnap = panel->findChild<TPictureButton*>("imgbtnSnap");
   imgbtnMute = panel->findChild<TPictureButton*>("imgbtnMute");
+  ckPreviewAsConverted = panel->findChild<QCheckBox*>("ckPreviewAsConverted");
 
   imgbtnMute->setCheckable(true);
   imgbtnMute->setEnabled(true);
@@ -53,11 +56,22 @@ TTitlePreview::TTitlePreview(QWidget* panel, Host host) : QObject(panel), host_(
   connect(imgbtnSnap, &QAbstractButton::clicked, this, &TTitlePreview::imgbtnSnapClick);
   connect(trcVolume, &TTrackBar2::OnChange, this, [this] { trcVolumeChange(trcVolume->PositionL()); });
   trcPreview->installEventFilter(this);
+  // Space plays and pauses while the preview has the focus (a click on the
+  // picture or Tab gives it); elsewhere Space keeps its own meaning.
+  pan1->setFocusPolicy(Qt::StrongFocus);
+  auto* playOrPause =
+      new QShortcut(QKeySequence(Qt::Key_Space), panel, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(playOrPause, &QShortcut::activated, this, &TTitlePreview::PlayOrPause);
 
   FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t duration, int width, int height, int& screenWidth,
                                int& screenHeight) { FFPlayerFileOpen(duration, width, height, screenWidth, screenHeight); };
   FFPlayer.OnPosition = [this](TFFPlayer*, std::int64_t pts) { FFPlayerPosition(pts); };
   FFPlayer.OnState = [this](TFFPlayer*, TPlayState state) { FFPlayerState(state); };
+  FFPlayer.OnHook = [this](TFFPlayer*, TBitmap& picture, std::int64_t ptsUs) {
+    if (const std::shared_ptr<const TConvertedLook> look = look_.load()) look->Apply(picture, ptsUs);
+  };
+  connect(ckPreviewAsConverted, &QCheckBox::toggled, this,
+          [this] { ShowAsConverted(static_cast<const TTitleRow*>(host_.list->currentItem())); });
   ShowStopped();
   imgbtnPlay->setEnabled(true);
 }
@@ -89,21 +103,26 @@ void TTitlePreview::imgbtnPlayClick() {
     host_.addDvd();
     return;
   }
-  TDVDParam param = kNoRowParam;
   auto* row = static_cast<TTitleRow*>(list->currentItem());
   if (!row) {
     list->setCurrentItem(list->Row(0));
     if (list->currentItem() != list->Row(0)) return;
-  } else {
-    const TlvFilesRecord& rec = row->Record;
-    param = TDVDParam{rec.TitleIndex, 0, rec.TitleInfo.ChapterCount, rec.AudioStreamId, rec.SubtitleStreamId, 2, 0};
+    row = list->Row(0);
   }
   SetButtons(false, false, false);
-  DVDPlugIn::SetDVDParam(param);
+  ShowAsConverted(row);
+  DVDPlugIn::SetDVDParam(WholeTitleParam(row->Record));
   FFPlayer.Open("opendvd:" + host_.drive(), pan1, false);
   previewStopped_ = previewPaused_ = false;
   trcPreview->setEnabled(true);
   SetButtons(false, true, true);
+}
+
+void TTitlePreview::PlayOrPause() {
+  if (previewStopped_ || previewPaused_)
+    imgbtnPlayClick();
+  else
+    imgbtnPauseClick();
 }
 
 void TTitlePreview::imgbtnPauseClick() {
@@ -115,8 +134,8 @@ void TTitlePreview::imgbtnPauseClick() {
 }
 
 void TTitlePreview::imgbtnStopClick() {
-  if (previewStopped_) return;
-  if (FFPlayer.Paused()) FFPlayer.Resume();
+  // Also after the end, when the title rests at its start, so its picture
+  // goes (Clear and Start come here).
   FFPlayer.Stop(true);
   ShowStopped();
   pan1->update();
@@ -161,6 +180,12 @@ void TTitlePreview::UpdateTitleButtons() {
   const int row = host_.list->indexOfTopLevelItem(host_.list->currentItem());
   imgbtnPre->setEnabled(row > 0);
   imgbtnNext->setEnabled(row >= 0 && row + 1 < host_.list->RowCount());
+}
+
+void TTitlePreview::ShowAsConverted(const TTitleRow* row) {
+  const bool converted = ckPreviewAsConverted->isChecked() && row != nullptr;
+  look_.store(converted ? std::make_shared<const TConvertedLook>(row->Record) : nullptr);
+  FFPlayer.SetHook(converted);
 }
 
 void TTitlePreview::imgbtnMuteClick() {
@@ -244,8 +269,17 @@ void TTitlePreview::imgbtnSnapClick() {
   FFPlayer.CurrentFrame(full);
   if (full.Width <= 0) return;
   const TBitmap small = StretchedBitmap(full, pan1->width(), pan1->height());
-  const std::string folder = SaveSnapshot(host_.settings(), full, small, AppMessages());
-  OpenOnDesktop(QUrl::fromLocalFile(QString::fromStdString(folder)));
+  // The full-size picture at the shape it is shown at: a 16:9 title's 720 x 576
+  // pixels are wide ones.
+  const double aspect = pan1->CurrentAspect();
+  const int displayWidth = aspect > 0 ? static_cast<int>(std::lround(full.Height * aspect)) : full.Width;
+  const TBitmap shaped = displayWidth == full.Width ? full : StretchedBitmap(full, displayWidth, full.Height);
+  const std::string folder = SaveSnapshot(host_.settings(), shaped, small, AppMessages());
+  // The files are saved: the folder is shown at the first snapshot of the
+  // program's run only, and a desktop without a file manager is no failure.
+  if (snapshotFolderShown_) return;
+  snapshotFolderShown_ = true;
+  TryOpenOnDesktop(QUrl::fromLocalFile(QString::fromStdString(folder)));
 }
 
 }  // namespace kx

@@ -2,20 +2,25 @@
 // The small player of the main window: plays the title under the list's
 // focus into the preview panel, with the transport buttons, the position and
 // volume bars and the time labels. Main thread only.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QObject>
 
 #include "player/ff_player.h"
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 
 namespace kx {
 
+class TConvertedLook;
 class TPictureButton;
+class TTitleRow;
 class TTitleList;
 class TTrackBar2;
 class VideoSurface;
@@ -38,17 +43,23 @@ class TTitlePreview : public QObject {
   bool LoadMediaLibraries();
   void imgbtnPlayClick();
   void imgbtnPauseClick();
+  // Space: Play when stopped or paused, else Pause.
+  void PlayOrPause();
   void imgbtnStopClick();
   void imgbtnNextClick();
   void imgbtnPreClick();
   void imgbtnMuteClick();
-  // Saves the picture the player shows; see preview/snapshot.h.
+  // Saves the picture the player shows (see preview/snapshot.h), the full
+  // size at its display shape; the first snapshot shows the folder.
   void imgbtnSnapClick();
   void trcVolumeChange(int position);
   // Volume and mute from the settings to the bar, the button and the player.
   void RestoreSound();
   // Previous and Next for the row the list shows.
   void UpdateTitleButtons();
+  // "Preview as converted": the pictures of `row` (null: none) decoded from
+  // now on get its crop, colours and watermarks, or are shown as decoded.
+  void ShowAsConverted(const TTitleRow* row);
 
  protected:
   // The bars' left-button drags and the seek when the position bar is let go.
@@ -78,10 +89,14 @@ class TTitlePreview : public QObject {
   TPictureButton* imgbtnNext;
   TPictureButton* imgbtnSnap;
   TPictureButton* imgbtnMute;
+  QCheckBox* ckPreviewAsConverted;
+  // Read by the player's decoding thread in its hook; null: as decoded.
+  std::atomic<std::shared_ptr<const TConvertedLook>> look_;
   bool previewPaused_ = false;
   bool previewStopped_ = true;
   bool seekDrag_ = false;  // the left button went down on trcPreview and is still down
   std::int64_t previewDurationUs_ = 0;
+  bool snapshotFolderShown_ = false;  // the window lives as long as the program's run
 };
 
 }  // namespace kx

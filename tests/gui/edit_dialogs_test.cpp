@@ -5,7 +5,10 @@
 // window's Edit menu opens both for the selected row.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +22,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "app/disc_opening.h"
 #include "app/settings_store.h"
 #include "app/title_job.h"
 #include "app/title_row_texts.h"
@@ -27,10 +33,13 @@
 #include "window/main_window.h"
 #include "window/title_list.h"
 #include "controls/rect_tracker.h"
+#include "dvd/dvd_plug_in.h"
 #include "controls/track_bar2.h"
 #include "edit/crop_dialog.h"
 #include "edit/trim_dialog.h"
 #include "edit/trim_range.h"
+#include "preview/video_surface_widget.h"
+#include "support/frame_marks.h"
 #include "support/app_environment.h"
 #include "support/scripted_messages.h"
 #include "support/test_env.h"
@@ -84,6 +93,16 @@ class EditDialogsTest : public ::testing::Test {
     field->setText(text);
     emit field->editingFinished();
   }
+  // The record the title list makes for title `position` of test disc `disc`.
+  TlvFilesRecord ListedTitle(const char* disc, int position) {
+    if (!DVDPlugIn::IsDVDLibLoaded()) DVDPlugIn::LoadDVDLib(DVDPlugIn::ProgramLibAVFolder());
+    const std::vector<DiscTitle> titles = ReadDiscTitles(test::DiscImage(disc), messages_);
+    if (static_cast<int>(titles.size()) <= position) {
+      ADD_FAILURE() << disc << " has no title " << position + 1;
+      return {};
+    }
+    return NewTitleJob(titles[position].TitleIndex, titles[position].Info);
+  }
 
   std::string root_;
   std::string settings_;
@@ -92,11 +111,12 @@ class EditDialogsTest : public ::testing::Test {
 
 class TrimDialogTest : public EditDialogsTest {
  protected:
-  void Open(TlvFilesRecord& rec) {
+  // `length`: how long the record's chosen chapters play.
+  void Open(TlvFilesRecord& rec, const char* disc = "sample", const char* length = "0:00:30") {
     dialog_ = std::make_unique<TfrmTrim>(messages_, settings_, nullptr);
-    dialog_->LoadTitle(rec, test::DiscImage("sample"));
+    dialog_->LoadTitle(rec, test::DiscImage(disc));
     dialog_->show();
-    ASSERT_EQ(Find<QLabel>(dialog_.get(), "lblPTS")->text(), "0:00:30");
+    ASSERT_EQ(Find<QLabel>(dialog_.get(), "lblPTS")->text(), length);
   }
   void TearDown() override {
     dialog_.reset();
@@ -125,7 +145,7 @@ TEST_F(TrimDialogTest, StoredRangeIsShownAgainAndOkStoresTheNewOne) {
       {12000000, 0, "0:00:12", "0:00:30", "0:00:10", "0:00:30", 10000000, 20000000, 20},
   };
   for (const Case& c : cases) {
-    TlvFilesRecord rec;
+    TlvFilesRecord rec = ListedTitle("sample", 0);
     rec.TrimStart = c.storedStart;
     rec.TrimLength = c.storedLength;
     Open(rec);
@@ -145,7 +165,7 @@ TEST_F(TrimDialogTest, StoredRangeIsShownAgainAndOkStoresTheNewOne) {
 }
 
 TEST_F(TrimDialogTest, DraggingTheEndThumbMovesTheEndFieldCancelStoresNothing) {
-  TlvFilesRecord rec;
+  TlvFilesRecord rec = ListedTitle("sample", 0);
   Open(rec);
   TTrackBar2* range = Range();
   const QPoint endThumb = range->ThumbRectU().center();
@@ -164,7 +184,7 @@ TEST_F(TrimDialogTest, DraggingTheEndThumbMovesTheEndFieldCancelStoresNothing) {
 // Markers keep following a drag however narrow the range: a range dragged
 // down to a second can be dragged wide again (the bar never lets them cross).
 TEST_F(TrimDialogTest, ANarrowRangeCanBeDraggedWideAgain) {
-  TlvFilesRecord rec;
+  TlvFilesRecord rec = ListedTitle("sample", 0);
   Open(rec);
   Type(Start(), "0:00:10");
   Type(End(), "0:00:11");
@@ -180,7 +200,7 @@ TEST_F(TrimDialogTest, ANarrowRangeCanBeDraggedWideAgain) {
 }
 
 TEST_F(TrimDialogTest, EndBeforeStartIsRefused) {
-  TlvFilesRecord rec;
+  TlvFilesRecord rec = ListedTitle("sample", 0);
   rec.TrimStart = 3000000;
   rec.TrimLength = 4000000;
   Open(rec);
@@ -195,6 +215,33 @@ TEST_F(TrimDialogTest, EndBeforeStartIsRefused) {
   // A text that is no time is put back.
   Type(End(), "0:00:1x");
   EXPECT_EQ(End()->text(), "0:00:10");
+}
+
+// With chapters 2-3 of a 20 s title (5-15 s) the dialog shows those ten
+// seconds, the time line the conversion cuts: the first picture is second 5
+// of the title and a marked range counts from there.
+TEST_F(TrimDialogTest, ChosenChaptersAreTheTimeLine) {
+  TlvFilesRecord rec = ListedTitle("three_titles", 0);
+  rec.ChapterFrom = 2;
+  rec.ChapterTo = 3;
+  Open(rec, "three_titles", "0:00:10");
+  EXPECT_EQ(Start()->text(), "0:00:00");
+  EXPECT_EQ(End()->text(), "0:00:10");
+  EXPECT_EQ(Range()->Max(), 10);
+  auto* picture = Find<VideoSurface>(dialog_.get(), "imgPreview");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->CurrentImage().isNull(); }, 10000));
+  const QImage first = picture->CurrentImage();
+  const QColor centre = first.pixelColor(first.width() / 2, first.height() / 2);
+  const test::FrameMark mark = test::MarkOfRgb(centre.red(), centre.green(), centre.blue());
+  EXPECT_GE(mark.second, 5) << centre.name().toStdString();
+  EXPECT_LE(mark.second, 6) << centre.name().toStdString();
+
+  Type(Start(), "0:00:02");
+  Type(End(), "0:00:08");
+  Click("btnOk");
+  EXPECT_EQ(rec.TrimStart, 2000000);
+  EXPECT_EQ(rec.TrimLength, 6000000);
+  EXPECT_EQ(dialog_->StoredLengthSec(), 6);
 }
 
 class CropDialogTest : public EditDialogsTest {
@@ -392,6 +439,48 @@ TEST_F(EditMenuTest, TrimAndCropFollowTheSelectionTrimOkFillsTheColumn) {
   window.btnClearClick();
   EXPECT_FALSE(trim->isEnabled());
   EXPECT_FALSE(crop->isEnabled());
+}
+
+// Every edit dialog plays the row's chosen audio and subtitle streams, not
+// the disc's first ones; Trim reads only the chosen chapters.
+TEST_F(EditMenuTest, DialogsPlayTheRowsStreamsTrimOnlyItsChapters) {
+  const std::string disc = test::DiscImage("three_titles");
+  TfrmMain window({disc});
+  window.show();
+  window.OpenDrive(disc);
+  auto* list = Find<TTitleList>(&window, "lvFiles");
+  ASSERT_EQ(list->RowCount(), 3);
+  Find<QComboBox>(&window, "cmbAudioLanguage")->setCurrentIndex(1);
+  Find<QComboBox>(&window, "cmbSubtitle")->setCurrentIndex(1);
+  Find<QAbstractButton>(&window, "btnUp")->click();     // from chapter 2
+  Find<QAbstractButton>(&window, "btnDown1")->click();  // to chapter 3
+  const TlvFilesRecord& rec = list->Row(0)->Record;
+  ASSERT_EQ(rec.ChapterFrom, 2);
+  ASSERT_EQ(rec.ChapterTo, 3);
+  ASSERT_EQ(rec.AudioStreamId, rec.TitleInfo.Audio[1].StreamId);
+  ASSERT_EQ(rec.SubtitleStreamId, rec.TitleInfo.Subtitles[1].StreamId);
+  ASSERT_NE(rec.AudioStreamId, rec.TitleInfo.Audio[0].StreamId);
+
+  struct Case {
+    const char* item;
+    int chapterStart, chapterEnd;  // 0 … beyond the count: the whole title
+  };
+  const Case cases[] = {{"mniTrim", 2, 3}, {"mniCrop", 0, 99}, {"mniVideoEffect", 0, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    std::optional<TDVDParam> asked;
+    WhenModal([&asked](QWidget* dialog) {
+      asked = DVDPlugIn::LastDVDParam();
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    Find<QAction>(&window, c.item)->trigger();
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->Title, 0);
+    EXPECT_EQ(asked->ChapterStart, c.chapterStart);
+    EXPECT_EQ(asked->ChapterEnd, c.chapterEnd);
+    EXPECT_EQ(asked->AudioId, rec.AudioStreamId);
+    EXPECT_EQ(asked->SubtitleId, rec.SubtitleStreamId);
+  }
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +39,7 @@
 #include "support/decoded_media.h"
 #include "support/private_system_bus.h"
 #include "support/scripted_messages.h"
+#include "support/stream_languages.h"
 #include "support/test_env.h"
 
 namespace kx {
@@ -199,6 +202,25 @@ TEST_F(MainWindowTest, DiscWithUnreadableTitleListsTheOthers) {
   EXPECT_EQ(To(), "1");
 }
 
+// `kestrix <disc>`: an image, a folder that holds VIDEO_TS (as a mount point
+// does) or the VIDEO_TS folder itself is read once the window is up.
+TEST_F(MainWindowTest, DiscNamedAtStartIsOpenedOnceTheWindowShows) {
+  const std::string folder = test::DiscFolder("three_titles");
+  for (const std::string& disc : {test::DiscImage("three_titles"), folder, folder + "/VIDEO_TS"}) {
+    SCOPED_TRACE(disc);
+    window_.reset();
+    window_ = std::make_unique<TfrmMain>(std::vector<std::string>{disc});
+    window_->OpenWhenShown(disc);
+    window_->show();
+    EXPECT_EQ(List()->RowCount(), 0) << "read before the window could paint";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List()->RowCount() == 3; }, 10000));
+    EXPECT_EQ(window_->DvdDrive(), disc);
+    EXPECT_EQ(List()->SelectedRow(), List()->Row(0));
+    EXPECT_EQ(List()->Row(0)->text(0), "DVD Title 1");
+    EXPECT_TRUE(messages_.shown.empty());
+  }
+}
+
 TEST_F(MainWindowTest, DiscInsertedLaterIsOfferedWithoutARestart) {
   // The command line names an image that is not there yet, as a drive
   // without a disc: it is left out until a disc change is signalled.
@@ -272,6 +294,7 @@ TEST_F(MainWindowTest, StartConvertsTheTickedTitles) {
   List()->Row(1)->setCheckState(colSource, Qt::Checked);
   List()->Row(2)->setCheckState(colSource, Qt::Checked);
   List()->Row(2)->Record.Brightness = 384;
+  ChooseAudio(List()->Row(2)->Record, 1);  // the German track
   EXPECT_EQ(StartAndCloseTheReport([this] { Press("btnStartBelow"); }), "2 titles: 2 converted.");
   EXPECT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(List()->Row(0)->text(colProgress), "");
@@ -285,6 +308,9 @@ TEST_F(MainWindowTest, StartConvertsTheTickedTitles) {
   const test::DecodedMedia third = test::DecodeFile(out + "DVD Title 3_(new).mp4", 1);
   ASSERT_FALSE(third.frames.empty());
   EXPECT_NE(third.frames.front().mark, (test::FrameMark{3, 0}));
+  // The tracks carry the disc's languages.
+  EXPECT_EQ(test::StreamLanguage(out + "DVD Title 2_(new).mp4", AVMEDIA_TYPE_AUDIO), "eng");
+  EXPECT_EQ(test::StreamLanguage(out + "DVD Title 3_(new).mp4", AVMEDIA_TYPE_AUDIO), "ger");
   ASSERT_EQ(opened_.size(), 1u);  // the output folder, after the last task
   EXPECT_EQ(opened_[0].toLocalFile().toStdString() + "/", out);
 
@@ -435,6 +461,34 @@ TEST_F(MainWindowTest, BrowseChecksTheChosenFolder) {
   row->ShowFolder("");
   Press("btnOpen");
   EXPECT_EQ(opened_.size(), 1u) << "an empty folder field opens nothing";
+}
+
+// Browse opens with the start folder selected and in view, even below a
+// folder with more subfolders than the tree shows at once.
+TEST_F(MainWindowTest, BrowseShowsTheStartFolder) {
+  Show();
+  const std::string parent = root_ + "/many";
+  for (int i = 0; i < 40; ++i) fs::create_directories(parent + "/a" + std::to_string(10 + i));
+  const std::string start = parent + "/z_start";
+  fs::create_directories(start);
+  QString selected;
+  bool inView = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    auto* tree = dialog->findChild<QTreeView*>("tvFolders");
+    inView = QTest::qWaitFor(
+        [&] {
+          const QRect row = tree->visualRect(tree->currentIndex());
+          return row.isValid() && tree->viewport()->rect().contains(row);
+        },
+        5000);
+    selected = tree->currentIndex().data().toString();
+    dialog->close();
+  });
+  EXPECT_EQ(window_->ChooseFolder(start), "");
+  EXPECT_EQ(selected, "z_start");
+  EXPECT_TRUE(inView);
 }
 
 TEST_F(MainWindowTest, SettingsPreferenceAndFolderDialogsAreKeptAndShared) {
@@ -638,14 +692,104 @@ TEST_F(MainWindowTest, LeftPressOutsideThePickerClosesItsList) {
   EXPECT_FALSE(lst1->isVisible());
 }
 
+// Every menu and item has a mnemonic of its own within its menu, and the
+// usual keys reach their items with the menus closed.
+TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeysWork) {
+  Show();
+  const auto mnemonic = [](QString text) {
+    text.replace("&&", "");
+    const qsizetype at = text.indexOf('&');
+    return at < 0 || at + 1 >= text.size() ? QChar() : text[at + 1].toLower();
+  };
+  const auto expectMnemonics = [&](const QStringList& texts, const char* where) {
+    SCOPED_TRACE(where);
+    QSet<QChar> used;
+    for (const QString& text : texts) {
+      if (text.isEmpty()) continue;  // a separator
+      const QChar key = mnemonic(text);
+      EXPECT_FALSE(key.isNull()) << text.toStdString();
+      EXPECT_FALSE(used.contains(key)) << text.toStdString();
+      used.insert(key);
+    }
+  };
+  QStringList bar;
+  for (const char* button : {"menubtnFile", "menubtnEdit", "menubtnPreference", "menubtnHelp", "menubtnWebsite"})
+    bar << Find<QToolButton>(button)->text();
+  expectMnemonics(bar, "menu bar");
+  for (const char* menu : {"skPopupMenuFile", "skPopupMenuEdit", "skPopupMenuHelp", "skPopupMenuAddDVD"}) {
+    QStringList items;
+    for (QAction* item : Find<QMenu>(menu)->actions()) items << item->text();
+    expectMnemonics(items, menu);
+  }
+  expectMnemonics({Find<QAction>("mniOpenImage")->text()}, "mniAddDVDDriver");
+
+  window_->OpenDrive(test::DiscImage("three_titles"));
+  // Keys go to the active window: again after each menu or dialog.
+  const auto activate = [this] {
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    List()->setFocus();
+  };
+  activate();
+  // F1 opens the help, Ctrl+Q asks before it quits, Ctrl+O opens the image chooser.
+  opened_.clear();
+  QTest::keyClick(List(), Qt::Key_F1);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0].toString().toStdString(), GlobalObject->HelpUrl());
+  messages_.asked.clear();
+  QTest::keyClick(List(), Qt::Key_Q, Qt::ControlModifier);
+  ASSERT_EQ(messages_.asked.size(), 1u);
+  EXPECT_EQ(messages_.asked[0].second, "Do you really want to exit?");
+  EXPECT_TRUE(window_->isVisible());
+  QString chooser;
+  QTimer::singleShot(50, [&] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      chooser = dialog->windowTitle();
+      dialog->close();
+    }
+  });
+  QTest::keyClick(List(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(chooser, "Open DVD image or folder");
+  activate();
+
+  // Space in the preview plays and pauses; elsewhere it is no preview key.
+  auto* pause = Find<QAbstractButton>("imgbtnPause");
+  auto* play = Find<QAbstractButton>("imgbtnPlay");
+  Find<QWidget>("pan1")->setFocus();
+  QTest::keyClick(Find<QWidget>("pan1"), Qt::Key_Space);
+  EXPECT_TRUE(pause->isEnabled());
+  EXPECT_FALSE(play->isEnabled());
+  QTest::keyClick(Find<QWidget>("pan1"), Qt::Key_Space);
+  EXPECT_TRUE(play->isEnabled());
+  EXPECT_FALSE(pause->isEnabled());
+  List()->setFocus();
+  QTest::keyClick(List(), Qt::Key_Space);
+  EXPECT_TRUE(play->isEnabled()) << "Space outside the preview played";
+  // Alt+F opens the File menu (the button's click comes a moment later, as a mouse's would).
+  bool fileMenuShown = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      fileMenuShown = popup == Find<QMenu>("skPopupMenuFile");
+      popup->close();
+    }
+  });
+  poll.start();
+  QTest::keyClick(List(), Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fileMenuShown; }, 3000));
+  poll.stop();
+}
+
+// Exit and the window manager's close button (a close request) ask first.
 TEST_F(MainWindowTest, ExitAsksFirst) {
-  for (const char* button : {"btnExit", "btnClose"}) {
-    SCOPED_TRACE(button);
+  const std::function<void()> closers[] = {[this] { Press("btnExit"); }, [this] { window_->close(); }};
+  for (const auto& close : closers) {
     Show();
     window_->OpenDrive(test::DiscImage("no_audio"));
     messages_.asked.clear();
     messages_.answers = {false};
-    Press(button);
+    close();
     ASSERT_EQ(messages_.asked.size(), 1u);
     EXPECT_EQ(messages_.asked[0].first, "Warning");
     EXPECT_EQ(messages_.asked[0].second, "Do you really want to exit?");
@@ -654,7 +798,7 @@ TEST_F(MainWindowTest, ExitAsksFirst) {
     EXPECT_EQ(List()->RowCount(), 1);
 
     messages_.answers = {true};
-    Press(button);
+    close();
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(GlobalObject, nullptr);
   }

@@ -181,6 +181,21 @@ TEST_F(PreferenceTest, DefaultIsStoredOnlyByOk) {
   EXPECT_EQ(Stored("parallelTitles"), std::to_string(DefaultParallelTitles()));
 }
 
+// "Name files after the disc" is off until ticked; Ok stores it, Default unticks it.
+TEST_F(PreferenceTest, NameFilesAfterTheDiscIsOffUntilChosen) {
+  Show();
+  EXPECT_FALSE(Ticked("ckNameAfterDisc"));
+  Find<QCheckBox>("ckNameAfterDisc")->setChecked(true);
+  Press("btnOk");
+  EXPECT_EQ(Stored("nameFilesAfterDisc"), "1");
+  Show();
+  EXPECT_TRUE(Ticked("ckNameAfterDisc"));
+  Press("btnDefault");
+  EXPECT_FALSE(Ticked("ckNameAfterDisc"));
+  Press("btnOk");
+  EXPECT_EQ(Stored("nameFilesAfterDisc"), "0");
+}
+
 // "Titles converted at once": 1 to the cores, half of them by default; a
 // stored count above the cores (a file from a larger machine) shows the cores.
 TEST_F(PreferenceTest, TitlesConvertedAtOnceKeepToTheCores) {

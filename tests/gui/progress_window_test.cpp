@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -211,11 +212,14 @@ TEST_F(ProgressRunTest, FollowsEveryTaskThenOpensTheFolderOnce) {
   Control<QCheckBox>("ckOpen")->setChecked(false);  // ticked again when the window opens
   const StartedConversion started = Start({0, 1, 2}, 2'000'000);
 
-  std::set<QString> numbers, lengths;
+  std::set<QString> numbers, lengths, speeds, titleLeft, runLeft;
   bool blueBeforeFirstPicture = true;
   RunLooking(started, [&] {
     numbers.insert(Label("lblProgress"));
     lengths.insert(Label("lblLength"));
+    speeds.insert(Label("lblSpeed"));
+    titleLeft.insert(Label("lblTimeLeft"));
+    runLeft.insert(Label("lblRunTimeLeft"));
     if (window_.PreviewPicture().Width == 0) blueBeforeFirstPicture &= CentreOfPreview() == kSkyBlue;
   });
   unsetenv(kShutdownCommandVariable);
@@ -230,6 +234,14 @@ TEST_F(ProgressRunTest, FollowsEveryTaskThenOpensTheFolderOnce) {
   EXPECT_TRUE(numbers.count("[2/3]")) << numbers.size();
   EXPECT_TRUE(numbers.count("[3/3]"));
   EXPECT_TRUE(lengths.count("2 Second"));
+  // Speed and time left, of the title and of the whole run, as a clock shows them.
+  const auto anyMatches = [](const std::set<QString>& shown, const char* pattern) {
+    const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
+    return std::any_of(shown.begin(), shown.end(), [&](const QString& text) { return expression.match(text).hasMatch(); });
+  };
+  EXPECT_TRUE(anyMatches(speeds, "\\d+ fps"));
+  EXPECT_TRUE(anyMatches(titleLeft, "0:00:\\d\\d"));
+  EXPECT_TRUE(anyMatches(runLeft, "0:\\d\\d:\\d\\d"));
   EXPECT_TRUE(blueBeforeFirstPicture);
   EXPECT_NE(CentreOfPreview(), kSkyBlue);  // the last picture stays
   EXPECT_EQ(Control<QProgressBar>("progbarFile")->value(), 100);
@@ -283,8 +295,8 @@ TEST_F(ProgressRunTest, CancelDuringTheSecondTaskEndsTheRun) {
   EXPECT_EQ(encoder_.TasksCount(), 0);
   EXPECT_TRUE(host_.cellsAtOpen.empty());
   EXPECT_EQ(host_.cells[0], "100%");
-  EXPECT_NE(host_.cells[1], "100%");
-  EXPECT_EQ(host_.cells[2], "");  // never started
+  EXPECT_EQ(host_.cells[1], "Cancelled");  // not the share it had reached
+  EXPECT_EQ(host_.cells[2], "Cancelled");  // never started: cancelled with the run
   EXPECT_TRUE(boxes_.shown.empty());  // stopped, not failed
 }
 
@@ -302,7 +314,7 @@ TEST_F(ProgressRunTest, PauseThenCancelEnds) {
   EXPECT_TRUE(paused);
   EXPECT_TRUE(resumable);
   EXPECT_EQ(encoder_.TasksCount(), 0);
-  EXPECT_NE(host_.cells[0], "100%");
+  EXPECT_EQ(host_.cells[0], "Cancelled");
 }
 
 // The snapshot button saves the latest preview picture at the output's size

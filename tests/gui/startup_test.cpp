@@ -128,10 +128,12 @@ TEST_F(StartupTest, StoredVolumeOutsideRangeReadsAsHalf) {
 }
 
 TEST_F(StartupTest, CommandLineDrivesAreKeptAsAbsolutePaths) {
-  const auto drives = ExtraDrivesFrom({"kestrix", "/discs/a.iso", "relative/VIDEO_TS"});
-  ASSERT_EQ(drives.size(), 2u);
+  const auto drives =
+      ExtraDrivesFrom({"kestrix", "/discs/a.iso", "relative/VIDEO_TS", "file:///media/me/MY%20DISC"});
+  ASSERT_EQ(drives.size(), 3u);
   EXPECT_EQ(drives[0], "/discs/a.iso");
   EXPECT_EQ(drives[1], fs::current_path().string() + "/relative/VIDEO_TS");
+  EXPECT_EQ(drives[2], "/media/me/MY DISC");
   TfrmMain window(drives);
   EXPECT_EQ(window.ExtraDrives(), drives);
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -167,6 +168,47 @@ TEST_P(TitlePreviewEndTest, TheEndStopsThePreviewAtTheStartAndPlayOpensTheTitleA
 
 INSTANTIATE_TEST_SUITE_P(Sound, TitlePreviewEndTest, testing::Values("many_subs", "no_audio"));
 
+// "Preview as converted" shows the row's colours the way its file gets
+// them, from the next decoded pictures on; unticked, pictures are as decoded.
+// The disc's seconds only grow brighter, so a darker picture is the effect's.
+TEST_F(TitlePreviewTest, PreviewAsConvertedShowsTheRowsColours) {
+  window_->OpenDrive(test::DiscImage("three_titles"));  // flat colours, nothing moves
+  auto* list = Find<TTitleList>("lvFiles");
+  ASSERT_EQ(list->RowCount(), 3);
+  list->Row(0)->Record.Brightness = 60;  // far darker
+  auto* surface = Find<VideoSurface>("pan1");
+  const auto centreGreen = [&] {
+    const QImage image = surface->CurrentImage();
+    return image.isNull() ? -1 : image.pixelColor(image.width() / 2, image.height() / 2).green();
+  };
+  Find<QAbstractButton>("imgbtnPlay")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return centreGreen() >= 0; }, 10000));
+  const int decoded = centreGreen();
+  auto* asConverted = Find<QCheckBox>("ckPreviewAsConverted");
+  asConverted->setChecked(true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return centreGreen() < decoded / 2; }, 5000)) << decoded;
+  asConverted->setChecked(false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return centreGreen() >= decoded - 3; }, 5000)) << centreGreen();
+}
+
+// After the end the title rests at its start with its picture shown; Clear
+// takes the picture away with the rows.
+TEST_F(TitlePreviewTest, ClearAfterTheEndLeavesNoPicture) {
+  window_.reset();  // one main window at a time
+  window_ = std::make_unique<TfrmMain>(std::vector<std::string>{test::DiscImage("no_audio")});
+  window_->show();
+  OpenDisc("no_audio");
+  auto* surface = Find<VideoSurface>("pan1");
+  auto* play = Find<QAbstractButton>("imgbtnPlay");
+  play->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !play->isEnabled(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return play->isEnabled(); }, 10000)) << "the title never ended";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->CurrentImage().isNull(); }, 3000));
+  Find<QAbstractButton>("btnClear")->click();
+  EXPECT_EQ(Find<TTitleList>("lvFiles")->RowCount(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return surface->CurrentImage().isNull(); }, 2000));
+}
+
 // Dragging with the left button down moves the volume bar to
 // x / (width - 20) of its range, wherever the press was, and stores it.
 TEST_F(TitlePreviewTest, VolumeBarFollowsTheDragAndStoresTheVolume) {
@@ -194,14 +236,16 @@ TEST_F(TitlePreviewTest, MuteButtonShowsAndStoresItsState) {
   EXPECT_EQ(ReadInteger(GlobalObject->SettingsIniName(), kSettingsSection, "mute", -1), 0);
 }
 
+// The full-size picture keeps the 16:9 title's display shape (its 720 x 576
+// pixels are wide ones); the folder is shown after the first snapshot only.
 TEST_F(TitlePreviewTest, SnapshotSavesTheShownPictureAtFullAndPanelSizeAndOpensTheFolder) {
   const std::string folder = root_ + "/shots/new";
   SnapshotOfPausedTitle(folder);
   const QSize panel = Find<VideoSurface>("pan1")->size();  // grows with the window from 370 x 240
   EXPECT_GE(panel.width(), 370);
-  const std::pair<const char*, QSize> files[] = {{"Snapshot_full.bmp", {720, 576}},
+  const std::pair<const char*, QSize> files[] = {{"Snapshot_full.bmp", {1024, 576}},
                                                  {"Snapshot_small.bmp", panel},
-                                                 {"Snapshot_full.jpg", {720, 576}},
+                                                 {"Snapshot_full.jpg", {1024, 576}},
                                                  {"Snapshot_small.jpg", panel}};
   for (const auto& [name, size] : files) {
     const test::RgbPicture picture = test::ReadPictureFile(folder + "/" + name);
@@ -214,6 +258,19 @@ TEST_F(TitlePreviewTest, SnapshotSavesTheShownPictureAtFullAndPanelSizeAndOpensT
     EXPECT_NEAR(middle[2], expected.blue(), 12) << name;
   }
   EXPECT_EQ(opened_, std::vector<std::string>{folder});
+  EXPECT_TRUE(messages_.shown.empty());
+  fs::remove(folder + "/Snapshot_full.jpg");
+  QTest::mouseClick(Find<QAbstractButton>("imgbtnSnap"), Qt::LeftButton);
+  EXPECT_TRUE(fs::exists(folder + "/Snapshot_full.jpg"));
+  EXPECT_EQ(opened_.size(), 1u) << "a second snapshot opened the folder again";
+}
+
+// Saved files are no failure, even where no program shows the folder.
+TEST_F(TitlePreviewTest, SnapshotSavedWhereNoFileManagerRunsIsNotWarnedAbout) {
+  SetDesktopOpener([](const QUrl&) { return false; });
+  const std::string folder = root_ + "/shots";
+  SnapshotOfPausedTitle(folder);
+  EXPECT_TRUE(fs::exists(folder + "/Snapshot_full.jpg"));
   EXPECT_TRUE(messages_.shown.empty());
 }
 

@@ -17,6 +17,7 @@
 #include "dvd/dvd_plug_in.h"
 #include "engine/component/main_thread_queue.h"
 #include "profiles/profile_catalogue.h"
+#include "conversion/output_naming.h"
 #include "profiles/profile_files.h"
 #include "support/scripted_messages.h"
 #include "support/test_env.h"
@@ -81,6 +82,55 @@ TEST(ConversionStart, TickedRowsBecomeTasksInListOrder) {
   // The zoom mode comes from the profile, for ticked rows only.
   EXPECT_EQ(list.records[0].Zoom, "");
   EXPECT_EQ(list.records[1].Zoom, ReadString(config.ini.settings, FormatSection(kDefaultFormatCode), "paraZoom", "?"));
+}
+
+// "Name files after the disc": the image's volume label, a folder's name
+// when it has none; two discs' titles no longer share "DVD Title 1".
+TEST(ConversionStart, FilesAreNamedAfterTheDiscWhenChosen) {
+  struct Case {
+    std::string drive;
+    const char* named;
+  };
+  const Case cases[] = {{test::DiscImage("three_titles"), "KX_THREE_TITLES - Title 2_(new).mp4"},
+                        {test::DiscFolder("three_titles"), "three_titles - Title 2_(new).mp4"},
+                        {test::DiscFolder("three_titles") + "/VIDEO_TS/", "three_titles - Title 2_(new).mp4"}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drive);
+    Config config("conversion_start_disc_names_" + std::to_string(++round));
+    StoreNameAfterDisc(config.ini.settings, true);
+    TitleList list(c.drive, {1});
+    TFFEncoder encoder;
+    test::ScriptedMessages boxes;
+    const StartedConversion started = StartConversion(list.rows, c.drive, config.ini, encoder, boxes);
+    ASSERT_TRUE(started.Ready);
+    EXPECT_EQ(started.OutputFiles, std::vector<std::string>{config.dir + "/out/" + c.named});
+    encoder.ClearTasks();
+  }
+}
+
+// A label or folder name is disc data: it never leads out of the output
+// folder nor hides the file.
+TEST(OutputNaming, DiscNamesAreSafeFileNames) {
+  const std::string root = test::ScratchDir("output_naming_disc_names");
+  struct Case {
+    const char* folder;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"My Disc", "My Disc - Title 3"},
+      {".hidden", "_hidden - Title 3"},
+      {"tab\there", "tab_here - Title 3"},  // a control character (a tab)
+      {"   ", "DVD Title 3"},  // nothing usable: the row's caption
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string drive = root + "/" + c.folder;
+    std::filesystem::create_directories(drive);
+    EXPECT_EQ(OutputSourceName("DVD Title 3", drive, 2, true), c.source);
+    EXPECT_EQ(OutputSourceName("DVD Title 3", drive, 2, false), "DVD Title 3");
+  }
+  EXPECT_EQ(DiscNameOf(root + "/missing.iso"), "");
 }
 
 // The work priority of the preferences reaches the conversion's worker (its
@@ -252,6 +302,41 @@ TEST_P(TitleTaskOptionsTest, FollowTheJobRecord) {
   EXPECT_EQ(options.Output.CropBottom, c.cropBottom);
   EXPECT_EQ(options.Output.CropLeft, c.cropLeft);
   EXPECT_EQ(options.Output.CropRight, c.cropRight);
+}
+
+// Output tracks are tagged with the disc's language of the track the reader
+// delivers: the chosen one, the first audio track when the choice names
+// none, no subtitle language for "Default".
+TEST(TitleTaskOptions, TracksCarryTheDiscsLanguages) {
+  TDVDTitleInfo title{};
+  title.Width = 720;
+  title.Height = 576;
+  title.ChapterCount = 1;
+  title.AudioCount = 2;
+  title.Audio[0] = TDVDAudioInfo{DVD_STREAM_AC3, 0x80, 2, 48000, "de", ""};
+  title.Audio[1] = TDVDAudioInfo{DVD_STREAM_MPA, 0xC0, 2, 48000, "xx", ""};
+  title.SubtitleCount = 1;
+  title.Subtitles[0] = TDVDSubtitleInfo{DVD_STREAM_SUB, 0x20, "fr", ""};
+  struct Case {
+    int audioId, subtitleId;
+    const char* audio;
+    const char* subtitle;
+  };
+  const Case cases[] = {
+      {0x80, 0x20, "ger", "fre"},
+      {0xC0, 0x20, "", "fre"},  // a code no table knows stays "und"
+      {0x81, 0, "ger", ""},     // no such audio id: the reader takes the first track
+  };
+  const ProfileIniFiles ini{InstalledIniPath(kFormatIniFile), InstalledIniPath(kSettingsIniFile)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.audioId);
+    TlvFilesRecord rec = NewTitleJob(0, title);
+    rec.AudioStreamId = c.audioId;
+    rec.SubtitleStreamId = c.subtitleId;
+    const TitleTaskOptions options = TitleTaskOptionsOf(rec, title, ini, kDefaultFormatCode, NoQuestion());
+    EXPECT_EQ(options.Output.AudioLanguage, c.audio);
+    EXPECT_EQ(options.Output.SubtitleLanguage, c.subtitle);
+  }
 }
 
 TWmRec Item(const char* text, const char* imageFile) {

@@ -91,6 +91,11 @@ MarkColour MarkColourOf(int title, int second) {
           128 + kMarkChromaOffsets[i % 4], 128 + kMarkChromaOffsets[i / 4]};
 }
 
+FrameMark MarkOfRgb(double r, double g, double b) {
+  return MarkOfColour(16 + 0.2568 * r + 0.5041 * g + 0.0979 * b, 128 - 0.1482 * r - 0.2910 * g + 0.4392 * b,
+                      128 + 0.4392 * r - 0.3678 * g - 0.0714 * b);
+}
+
 FrameMark MarkOfColour(double y, double u, double v) {
   FrameMark mark;
   long n = std::lround((y - kMarkLumaBase) / kMarkLumaStep);

@@ -36,6 +36,9 @@ MarkColour MarkColourOf(int title, int second);
 // The mark of a limited-range YUV colour (8-bit scale, averages allowed).
 FrameMark MarkOfColour(double y, double u, double v);
 
+// The mark of a full-range RGB colour as a player shows it (BT.601).
+FrameMark MarkOfRgb(double r, double g, double b);
+
 // Reads the mark at the centre of a decoded picture of any pixel format;
 // RGB and full-range pictures are converted to limited-range BT.601 first.
 FrameMark MarkOfFrame(const AVFrame* frame);

@@ -37,6 +37,18 @@ TEST(ProgressTexts, LabelsInWholeUnits) {
   EXPECT_EQ(PercentText(25), "25%");
 }
 
+// Time left at the pace so far: 2 s of 6 s in 10 s leave 20 s.
+TEST(ProgressTexts, TimeLeftFollowsThePaceSoFar) {
+  EXPECT_DOUBLE_EQ(*SecondsLeft(10, 2'000'000, 6'000'000), 20);
+  EXPECT_FALSE(SecondsLeft(10, 0, 6'000'000));           // nothing done yet
+  EXPECT_FALSE(SecondsLeft(10, 2'000'000, -1));          // length unknown
+  EXPECT_FALSE(SecondsLeft(10, 6'000'000, 6'000'000));   // done
+  EXPECT_EQ(TimeLeftText(SecondsLeft(10, 2'000'000, 6'000'000)), "0:00:20");
+  EXPECT_EQ(TimeLeftText(std::nullopt), "…");
+  EXPECT_EQ(SpeedText(25), "25 fps");
+  EXPECT_EQ(SpeedText(-1), "");
+}
+
 struct CaptionCase {
   std::string caption, shown;
 };

@@ -1,6 +1,7 @@
 #include "app/ui/application.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include "app/application_title.h"
 #include "app/exception_report.h"
@@ -35,8 +36,12 @@ MessageBoxes& AppMessages() {
 
 std::vector<std::string> ExtraDrivesFrom(const QStringList& arguments) {
   std::vector<std::string> drives;
-  for (qsizetype i = 1; i < arguments.size(); ++i)
-    drives.push_back(QFileInfo(arguments[i]).absoluteFilePath().toStdString());
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    // A desktop may hand a mounted disc over as a file: address.
+    const QUrl url(arguments[i]);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : arguments[i];
+    drives.push_back(QFileInfo(path).absoluteFilePath().toStdString());
+  }
   return drives;
 }
 

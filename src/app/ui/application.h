@@ -31,8 +31,9 @@ class TApplication : public QApplication {
 // application object.
 MessageBoxes& AppMessages();
 
-// The command line's arguments after the program name, as absolute paths:
-// ISO images or VIDEO_TS folders the drive menu offers as extra drives.
+// The command line's arguments after the program name, as absolute paths
+// (file: addresses as their paths): ISO images, VIDEO_TS folders, mount
+// points or devices the drive menu offers as extra drives.
 std::vector<std::string> ExtraDrivesFrom(const QStringList& arguments);
 
 }  // namespace kx

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "conversion/conversion_start.h"
 #include "conversion/progress_texts.h"
@@ -51,7 +52,7 @@ QCheckBox* CheckBox(const char* text, const char* name) {
 TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent) {
   setObjectName("frmProgress");
   setWindowTitle("Progress");
-  setFixedSize(420, 460);
+  setFixedSize(420, 520);
   BuildControls();
   InstallMainThreadPump();
   RegisterPreviewWindow();
@@ -67,6 +68,9 @@ void TfrmProgress::BuildControls() {
   lblTime = AddValueRow(values, "Current Time:", "lblTime");
   lblLength = AddValueRow(values, "Length:", "lblLength");
   lblSize = AddValueRow(values, "File Size:", "lblSize");
+  lblSpeed = AddValueRow(values, "Speed:", "lblSpeed");
+  lblTimeLeft = AddValueRow(values, "Time Left:", "lblTimeLeft");
+  lblRunTimeLeft = AddValueRow(values, "Total Time Left:", "lblRunTimeLeft");
   lblProgress = AddValueRow(values, "Progress:", "lblProgress");
   lblOutput = AddValueRow(values, "File:", "lblOutput");
 
@@ -115,6 +119,9 @@ void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, const StartedC
   started_ = &started;
   outcomes_.clear();
   endedTasks_.clear();
+  taskStarts_.clear();
+  for (QLabel* label : {lblSpeed, lblTimeLeft, lblRunTimeLeft}) label->clear();
+  runStart_ = Clock::now();
   shutDownRefusal_.clear();
   SetBindings(true);
   {
@@ -219,6 +226,7 @@ void TfrmProgress::CCAVCProgress(const TProgressInfo& info) {
   const int row = started_->TaskRows[info.TaskIndex];
   const int percent = ProgressPercent(info.CurrentDuration, info.TotalDuration);
   host_->SetProgressCell(row, PercentText(percent));
+  taskStarts_.try_emplace(info.TaskIndex, Clock::now());
   runningTasks_[info.TaskIndex] = info;
   ShowRunningTitles();
 }
@@ -232,6 +240,12 @@ void TfrmProgress::ShowRunningTitles() {
   lblTime->setText(Text(ProgressSecondsText(followed.CurrentDuration)));
   lblLength->setText(Text(ProgressSecondsText(followed.TotalDuration)));
   lblSize->setText(Text(ProgressSizeText(followed.CurrentSize)));
+  lblSpeed->setText(Text(SpeedText(followed.FPS)));
+  const double followedSeconds =
+      std::chrono::duration<double>(Clock::now() - taskStarts_.at(runningTasks_.begin()->first)).count();
+  lblTimeLeft->setText(
+      Text(TimeLeftText(SecondsLeft(followedSeconds, followed.CurrentDuration, followed.TotalDuration))));
+  lblRunTimeLeft->setText(Text(TimeLeftText(RunSecondsLeft())));
   std::string numbers, captions;
   for (const auto& [task, report] : runningTasks_) {
     numbers += (numbers.empty() ? "" : " ") + TaskNumberText(task, encoder_->TasksCount());
@@ -239,6 +253,22 @@ void TfrmProgress::ShowRunningTitles() {
   }
   lblProgress->setText(Text(numbers));
   lblOutput->setText(Text(captions));
+}
+
+std::optional<double> TfrmProgress::RunSecondsLeft() const {
+  // Media time of the whole run: an ended title counts whole (a failed one
+  // leaves nothing to wait for), a running one as far as it has come.
+  std::int64_t totalUs = 0, doneUs = 0;
+  for (std::size_t task = 0; task < started_->AskedDurationsUs.size(); ++task) {
+    const std::int64_t askedUs = started_->AskedDurationsUs[task];
+    if (askedUs < 0) return std::nullopt;
+    totalUs += askedUs;
+    if (endedTasks_.count(static_cast<int>(task)))
+      doneUs += askedUs;
+    else if (const auto running = runningTasks_.find(static_cast<int>(task)); running != runningTasks_.end())
+      doneUs += std::min(running->second.CurrentDuration, askedUs);
+  }
+  return SecondsLeft(std::chrono::duration<double>(Clock::now() - runStart_).count(), doneUs, totalUs);
 }
 
 void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
@@ -257,15 +287,17 @@ void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
   }
   if (!KnownTask(info.TaskIndex)) return;
   const int row = started_->TaskRows[info.TaskIndex];
-  endedTasks_.emplace(info.TaskIndex,
-                      CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
-                                      started_->AskedDurationsUs[info.TaskIndex], info));
+  const TaskOutcome& outcome =
+      endedTasks_
+          .emplace(info.TaskIndex, CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
+                                                   started_->AskedDurationsUs[info.TaskIndex], info))
+          .first->second;
+  host_->SetProgressCell(row, EndedProgressText(outcome));
   runningTasks_.erase(info.TaskIndex);
   // The figures follow the next running task, or stay with this one.
   const bool stillShown = runningTasks_.empty();
   ShowRunningTitles();
   if (!info.Finished) return;
-  host_->SetProgressCell(row, PercentText(100));
   if (stillShown) progbarFile->setValue(100);
   if (info.TaskIndex + 1 == static_cast<int>(started_->TaskRows.size())) lastTaskFinished_ = true;
 }

@@ -6,7 +6,9 @@
 // and at the run end runs the after-conversion actions (when the last task
 // finished) and closes. Created on the first run and kept. Main thread only.
 #include <QDialog>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,11 +75,16 @@ class TfrmProgress : public QDialog {
   int FollowedTask() const { return runningTasks_.empty() ? -1 : runningTasks_.begin()->first; }
   // The running titles' numbers and names, and the followed task's last report.
   void ShowRunningTitles();
+  // The whole run's time left, at its pace so far; none while unknown.
+  std::optional<double> RunSecondsLeft() const;
 
   TPictureBox* imgPreview = nullptr;
   QLabel* lblTime = nullptr;
   QLabel* lblLength = nullptr;
   QLabel* lblSize = nullptr;
+  QLabel* lblSpeed = nullptr;
+  QLabel* lblTimeLeft = nullptr;
+  QLabel* lblRunTimeLeft = nullptr;
   QLabel* lblProgress = nullptr;
   QLabel* lblOutput = nullptr;
   QProgressBar* progbarFile = nullptr;
@@ -95,6 +102,9 @@ class TfrmProgress : public QDialog {
   const StartedConversion* started_ = nullptr;
   TBitmap preview_;
   bool running_ = false;  // from the encoder's start to the run end
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point runStart_;
+  std::map<int, Clock::time_point> taskStarts_;  // by task index: its first report
   std::map<int, TProgressInfo> runningTasks_;  // tasks that have reported progress and not ended: their last report
   bool lastTaskFinished_ = false;
   std::map<int, TaskOutcome> endedTasks_;  // by task index, during the run
