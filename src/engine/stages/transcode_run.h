@@ -76,12 +76,19 @@ class TTranscodeRun {
   void SetUpSubtitleBurning();
 
   // transcode_loop.cpp
-  int ChooseInput(bool& loopEnds);
-  void ReadPacket(int fileIndex, bool& loopEnds);
+  // What the loop does after a step: read on, wait for an input that has no
+  // packet yet, or end.
+  enum class NextStep { Read, Wait, End };
+  struct TNextInput {
+    NextStep step;
+    int file = -1;  // Read: the input to read from
+  };
+  TNextInput ChooseInput();
+  NextStep ReadPacket(int fileIndex);
   bool FrameLimitReached(const TOutputStream& ost) const;
   void SwitchJoinInput(int next);
   void FixTimestamps(TInputStream& ist, AVPacket& packet);
-  void EndOfInput(int fileIndex, bool& loopEnds);
+  NextStep EndOfInput(int fileIndex);
   bool PlayAgain(int fileIndex);
   // False when the packet could not be decoded (and "xerror" is off).
   bool OutputPacket(int streamIndex, AVPacket* packet);
