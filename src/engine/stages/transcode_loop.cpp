@@ -150,6 +150,16 @@ TTranscodeRun::NextStep TTranscodeRun::ReadPacket(int fileIndex) {
 void TTranscodeRun::FixTimestamps(TInputStream& ist, AVPacket& packet) {
   TInputFile& input = env_.inputs[ist.fileIndex];
   const AVRational timeBase = ist.stream->time_base;
+  const AVMediaType type = ist.stream->codecpar->codec_type;
+  if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) {
+    // Damage, not a jump: such a stamp is left for the decoder to fill in
+    // and never moves the input's clock.
+    if (const int forgotten = ForgetDamagedTimes(packet, timeBase, inputFiles_[ist.fileIndex].titleSpan)) {
+      damagedTimestamps_ += forgotten;
+      av_log(nullptr, AV_LOG_WARNING, "Damaged time stamp in stream #%d.%d, left to the decoder\n", ist.fileIndex,
+             ist.stream->index);
+    }
+  }
   const int64_t offset = av_rescale_q(input.tsOffsetUs, AV_TIME_BASE_Q, timeBase);
   if (packet.dts != AV_NOPTS_VALUE) packet.dts += offset;
   if (packet.pts != AV_NOPTS_VALUE) packet.pts += offset;

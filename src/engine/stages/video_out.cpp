@@ -2,6 +2,7 @@
 // and the frame hook on the decoded picture, the filter graph, frame-rate
 // sync by duplicating or dropping, and the pictures handed to the encode
 // stage. The picture stage's thread, but for preview offers (encode stages).
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -151,9 +152,10 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
   AVCodecContext& enc = *ost.encoder;
   const double position = (srcUs - StartUs()) / 1e6 / av_q2d(enc.time_base);
   const bool variableRate = env_.outputs[ost.fileIndex]->ctx->oformat->flags & AVFMT_VARIABLE_FPS;
-  const TFramesToEmit emit =
-      FramesToEmit(position - video.syncPos, EffectiveSync(env_.settings.videoSync, variableRate));
+  const TFramesToEmit emit = FramesToEmit(position - video.syncPos,
+                                          EffectiveSync(env_.settings.videoSync, variableRate), FramesLeft(ost));
   if (emit.resync) video.syncPos = std::llrint(position);
+  if (emit.beyondTitle) ++damagedTimestamps_;
   int64_t frames = emit.frames;
   if (frames == 0) {
     ++dropped_;
@@ -177,6 +179,13 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
     ++video.syncPos;
     ++ost.framesWritten;
   }
+}
+
+int64_t TTranscodeRun::FramesLeft(const TOutputStream& ost) const {
+  const int64_t titleEndUs = std::min(inputFiles_[inputStreams_[ost.source].fileIndex].titleEndUs, EndUs());
+  if (titleEndUs == INT64_MAX) return INT64_MAX;
+  const AVRational timeBase = ost.encoder->time_base;
+  return av_rescale_q_rnd(titleEndUs - StartUs(), AV_TIME_BASE_Q, timeBase, AV_ROUND_UP) - ost.video->syncPos;
 }
 
 void TTranscodeRun::HoldForPreview(TOutputStream& ost, const AVFrame& picture) {

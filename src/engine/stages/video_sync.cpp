@@ -1,5 +1,6 @@
 #include "engine/stages/video_sync.h"
 
+#include <climits>
 #include <cmath>
 
 namespace kx {
@@ -14,6 +15,9 @@ constexpr double kVariableRateSlackFrames = 0.6;
 // Constant rate: a picture further ahead than this leaves a gap that
 // duplicates of it fill.
 constexpr double kConstantRateSlackFrames = 1.1;
+// A title's last picture may end a little past its playback time, which is
+// rounded to frames; further out its time stamp is damaged.
+constexpr double kTitleEndSlackFrames = 1.1;
 
 }  // namespace
 
@@ -28,7 +32,9 @@ VideoSync EffectiveSync(VideoSync mode, bool containerTakesVariableRate) {
   return containerTakesVariableRate ? VideoSync::VariableRate : VideoSync::ConstantRate;
 }
 
-TFramesToEmit FramesToEmit(double deltaFrames, VideoSync mode) {
+TFramesToEmit FramesToEmit(double deltaFrames, VideoSync mode, int64_t framesLeft) {
+  if (framesLeft != INT64_MAX && deltaFrames > static_cast<double>(framesLeft) + kTitleEndSlackFrames)
+    return {1, false, true};
   if (mode == VideoSync::Passthrough) return {1, true};
   if (deltaFrames < -kLateFrames) return {0, false};
   if (mode == VideoSync::VariableRate) {

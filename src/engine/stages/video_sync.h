@@ -24,10 +24,14 @@ VideoSync EffectiveSync(VideoSync mode, bool containerTakesVariableRate);
 struct TFramesToEmit {
   int64_t frames = 1;   // copies to send: 0 drops the picture, more duplicate it
   bool resync = false;  // the next output frame moves to the picture's own time
+  // The picture's time lies past the title's end: a damaged time stamp. It
+  // is sent once where the output stands, so the file never outgrows the title.
+  bool beyondTitle = false;
 };
 
-// `deltaFrames`: the picture's time minus the next output frame, in frames.
-// `mode` is never Auto here (EffectiveSync).
-TFramesToEmit FramesToEmit(double deltaFrames, VideoSync mode);
+// `deltaFrames`: the picture's time minus the next output frame, in frames;
+// `framesLeft`: frames from the next output frame to the title's end
+// (INT64_MAX when unknown). `mode` is never Auto here (EffectiveSync).
+TFramesToEmit FramesToEmit(double deltaFrames, VideoSync mode, int64_t framesLeft);
 
 }  // namespace kx
