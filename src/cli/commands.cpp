@@ -18,6 +18,7 @@
 #include "cli/progress_line.h"
 #include "cli/signals.h"
 #include "conversion/conversion_start.h"
+#include "conversion/run_report.h"
 #include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
 #include "engine/component/main_thread_queue.h"
@@ -219,6 +220,11 @@ int Convert(const ConvertOptions& options) {
     }
   }
   encoder.ClearTasks();
+  // A stopped title's file plays to where it stopped; it is kept under the
+  // name the window gives it, so it is never taken for a whole title.
+  KeepCancelledFiles(outcomes);
+  for (const TaskOutcome& outcome : outcomes)
+    if (outcome.Result == TaskOutcome::Verdict::Stopped && !outcome.File.empty()) std::cout << outcome.File << std::endl;
   if (stopping) std::cerr << "Stopped.\n";
   return ExitStatus(outcomes, std::count_if(rows.begin(), rows.end(), [](const TitleRowRef& row) { return row.Ticked; }));
 }

@@ -14,6 +14,9 @@ namespace {
 // A file may end a little before what was asked: the last group of pictures,
 // the encoders' frame sizes and the rounding of the disc's playback times.
 std::int64_t ToleranceUs(std::int64_t askedUs) { return std::max<std::int64_t>(1000000, askedUs / 20); }
+// Nothing makes a file longer than asked but for the last picture's and
+// sound frame's length: more is duplicated or misplaced picture.
+constexpr std::int64_t kLongerToleranceUs = 1000000;
 
 // The picture's length where there is one: a chapter track lasts as long
 // as the chapters asked for, whatever came out. -1 when neither tells.
@@ -23,6 +26,13 @@ std::int64_t PlayingTimeUs(TAVProbe& probe) {
   TFileStreamInfo info;
   probe.GetFileStreamInfo(info);
   return video.DurationUs >= 0 ? video.DurationUs : info.Duration;
+}
+
+// What a player shows as the file's length: its longest stream or chapter.
+std::int64_t ShownTimeUs(TAVProbe& probe) {
+  TFileStreamInfo info;
+  probe.GetFileStreamInfo(info);
+  return info.Duration;
 }
 
 }  // namespace
@@ -35,7 +45,8 @@ std::string OutcomeSeconds(std::int64_t us) {
 
 TaskOutcome CheckTaskOutput(const std::string& title, const std::string& file, std::int64_t askedUs,
                             const TTerminateInfo& end) {
-  TaskOutcome outcome{title, file, askedUs, -1, end.BadSectors, TaskOutcome::Verdict::Complete, {}};
+  TaskOutcome outcome{title, file, askedUs, -1, end.BadSectors, TaskOutcome::Verdict::Complete, {},
+                      end.DamagedTimestamps};
   if (end.Exception) {
     outcome.Result = TaskOutcome::Verdict::Failed;
     outcome.Error = end.ExceptionMsg;
@@ -52,10 +63,17 @@ TaskOutcome CheckTaskOutput(const std::string& title, const std::string& file, s
     outcome.Result = TaskOutcome::Verdict::Damaged;
     return outcome;
   }
-  if (outcome.BadSectors > 0)
+  // Longer than asked is as wrong as shorter: a player shows duplicated
+  // picture, or a container that claims more than it holds.
+  if (const std::int64_t longestUs = std::max(outcome.GotUs, ShownTimeUs(probe));
+      askedUs > 0 && longestUs > askedUs + kLongerToleranceUs) {
+    outcome.GotUs = longestUs;
     outcome.Result = TaskOutcome::Verdict::Damaged;
-  else if (outcome.GotUs >= 0 && askedUs > 0 && outcome.GotUs < askedUs - ToleranceUs(askedUs))
+  } else if (outcome.BadSectors > 0 || outcome.DamagedTimestamps > 0) {
+    outcome.Result = TaskOutcome::Verdict::Damaged;
+  } else if (outcome.GotUs >= 0 && askedUs > 0 && outcome.GotUs < askedUs - ToleranceUs(askedUs)) {
     outcome.Result = TaskOutcome::Verdict::Short;
+  }
   return outcome;
 }
 
@@ -93,11 +111,16 @@ std::string EndedProgressText(const TaskOutcome& outcome) {
 
 std::string DamageFacts(const TaskOutcome& outcome) {
   std::vector<std::string> facts;
-  if (outcome.GotUs >= 0)
+  if (outcome.GotUs >= 0 && outcome.AskedUs > 0 && outcome.GotUs > outcome.AskedUs + kLongerToleranceUs)
+    facts.push_back(OutcomeSeconds(outcome.GotUs) + " came out where " + OutcomeSeconds(outcome.AskedUs) +
+                    " were asked");
+  else if (outcome.GotUs >= 0)
     facts.push_back(OutcomeSeconds(outcome.GotUs) +
                     (outcome.AskedUs > 0 ? " of " + OutcomeSeconds(outcome.AskedUs) : "") + " came out");
   if (outcome.BadSectors > 0)
     facts.push_back(std::to_string(outcome.BadSectors) + " sectors of the disc could not be read");
+  if (outcome.DamagedTimestamps > 0)
+    facts.push_back(std::to_string(outcome.DamagedTimestamps) + " damaged time stamps of the disc were repaired");
   if (facts.empty()) facts.push_back("the file cannot be read");
   std::string text;
   for (size_t i = 0; i < facts.size(); ++i) text += (i > 0 ? ", " : "") + facts[i];

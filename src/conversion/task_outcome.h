@@ -15,7 +15,8 @@ struct TaskOutcome {
   enum class Verdict {
     Complete,  // the file holds what was asked
     Short,     // it ends early: a truncated image, a disc that went away
-    Damaged,   // sectors of the disc were unreadable, or the file cannot be read
+    Damaged,   // sectors or time stamps of the disc were damaged, the file runs
+               // longer than asked, or it cannot be read
     Stopped,   // the user stopped the run; the file plays to where it stopped
     Failed,    // the task failed with the engine's text; no file is left
   };
@@ -26,6 +27,7 @@ struct TaskOutcome {
   std::int64_t BadSectors = 0;
   Verdict Result = Verdict::Complete;
   std::string Error;  // Failed: the engine's text
+  std::int64_t DamagedTimestamps = 0;  // time stamps of the disc found damaged and repaired
 };
 
 // Judges a task from its end record; probes `file` when the task finished.
@@ -42,7 +44,8 @@ std::string OutcomeText(const TaskOutcome& outcome);
 std::string EndedProgressText(const TaskOutcome& outcome);
 
 // What came out of a short or damaged task: "4.9 s of 10.0 s came out, 40
-// sectors of the disc could not be read", or that the file cannot be read.
+// sectors of the disc could not be read", "3 damaged time stamps of the disc
+// were repaired", or that the file cannot be read.
 std::string DamageFacts(const TaskOutcome& outcome);
 
 // A length for the user: "30.0 s".

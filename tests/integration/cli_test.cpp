@@ -47,6 +47,23 @@ struct InputCloser {
   void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
 };
 
+// What a player reads from a file's container: its length and its picture's (s).
+struct ContainerLengths {
+  double seconds = -1, pictureSeconds = -1;
+};
+
+ContainerLengths LengthsOf(const std::string& file) {
+  ContainerLengths lengths;
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) != 0) return lengths;
+  std::unique_ptr<AVFormatContext, InputCloser> probed(raw);
+  if (avformat_find_stream_info(raw, nullptr) < 0) return lengths;
+  lengths.seconds = raw->duration / double(AV_TIME_BASE);
+  if (const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0); video >= 0)
+    lengths.pictureSeconds = raw->streams[video]->duration * av_q2d(raw->streams[video]->time_base);
+  return lengths;
+}
+
 TEST(Cli, ListsTitlesAndProfiles) {
   const Cli cli("lists");
   const test::ProgramResult titles = cli.Run({"list", test::DiscImage("three_titles")});
@@ -310,6 +327,51 @@ TEST(Cli, TruncatedImageIsReportedWithWhatCameOut) {
   EXPECT_TRUE(Contains(result.output, "DVD Title 1 is damaged: ")) << result.output;
   EXPECT_TRUE(Contains(result.output, " of 10.0 s came out, ")) << result.output;
   EXPECT_TRUE(Contains(result.output, " sectors of the disc could not be read (" + file + ").")) << result.output;
+}
+
+// One video header's PTS moved by three hours (its DTS intact), and seven
+// random bytes over another's time stamps: damage, not a jump. Each title
+// comes out at its own length with its pictures in order, and the program
+// names the damage.
+TEST(Cli, DamagedTimeStampsNeverStretchTheTitle) {
+  const Cli cli("damaged_stamps");
+  const test::ProgramResult result = cli.Run({"convert", test::DiscImage("damaged_stamps"), "--out", cli.Out()});
+  EXPECT_EQ(result.exitCode, 3) << result.output;
+  for (const std::string title : {"DVD Title 1", "DVD Title 2"}) {
+    SCOPED_TRACE(title);
+    const std::string file = cli.Out() + "/" + title + "_(new).mp4";
+    EXPECT_TRUE(Contains(result.output, title + " is damaged: ")) << result.output;
+    EXPECT_TRUE(Contains(result.output, " damaged time stamps of the disc were repaired (" + file + ").\n"))
+        << result.output;
+    const ContainerLengths lengths = LengthsOf(file);
+    EXPECT_NEAR(lengths.seconds, 12.0, 1.0);
+    EXPECT_NEAR(lengths.pictureSeconds, 12.0, 1.0);
+    std::vector<int> codes;
+    const test::DecodedMedia media = test::DecodeFile(file, 60, test::kFirstAudioStream,
+                                                      [&](const AVFrame& picture) { codes.push_back(test::FrameCodeOf(picture)); });
+    ASSERT_EQ(codes.size(), media.frames.size());
+    // No picture frozen in place of the others: each shows its own time.
+    for (size_t i = 0; i < codes.size(); ++i)
+      ASSERT_NEAR(codes[i], media.frames[i].seconds * 25, 3) << "picture " << i;
+  }
+}
+
+// Ctrl+C in the middle of a title: the file plays to where it stopped and is
+// kept under the name the window gives a cancelled title, which is printed.
+TEST(Cli, StoppedTitleIsKeptWithItsTrueLength) {
+  const Cli cli("stopped");
+  test::Hardship hardship;
+  hardship.interruptOnceExists = cli.Out() + "/DVD Title 1_(new).mp4";
+  hardship.interruptAtBytes = 256 * 1024;
+  const test::ProgramResult result = cli.Run({"convert", test::DiscFolder("bench40"), "--out", cli.Out()}, hardship);
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  const std::string kept = cli.Out() + "/DVD Title 1_(new)_cancelled.mp4";
+  EXPECT_TRUE(Contains(result.output, kept + "\n")) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Stopped.\n")) << result.output;
+  EXPECT_FALSE(fs::exists(cli.Out() + "/DVD Title 1_(new).mp4"));
+  const ContainerLengths lengths = LengthsOf(kept);
+  EXPECT_GT(lengths.pictureSeconds, 0.5);
+  EXPECT_LT(lengths.pictureSeconds, 39.0);
 }
 
 TEST(Cli, TrimPastTheEndIsRefusedBeforeTheRun) {

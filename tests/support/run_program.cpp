@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,7 +86,11 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector
   int status = 0;
   bool reaped = false;
   if (!hardship.interruptOnceExists.empty()) {
-    while (access(hardship.interruptOnceExists.c_str(), F_OK) != 0 && !reaped) {
+    const auto due = [&] {
+      struct stat info {};
+      return stat(hardship.interruptOnceExists.c_str(), &info) == 0 && info.st_size >= hardship.interruptAtBytes;
+    };
+    while (!due() && !reaped) {
       reaped = waitpid(pid, &status, WNOHANG) == pid;
       usleep(2000);
     }

@@ -19,6 +19,7 @@ struct Hardship {
   long long fileSizeLimit = -1;  // RLIMIT_FSIZE of the child in bytes; -1: inherited
   bool outputClosed = false;     // standard output is a pipe whose reader has gone
   std::string interruptOnceExists;  // SIGINT as soon as this file exists; empty: none
+  long long interruptAtBytes = 0;   // ... and holds at least this many bytes
 };
 // As above; standard output is not captured when it is closed.
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,

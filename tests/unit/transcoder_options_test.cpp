@@ -116,7 +116,7 @@ std::vector<OptionCase> Cases() {
       Ok("vlang", {{"vlang", "eng"}}, [](const P& p) { return p.video.language == "eng"; }),
       Ok("qphist_force_fps", {{"qphist", ""}, {"force_fps", ""}}, [](const P& p) { return p.qpHist && p.forceFps; }),
       Ok("vsync_vglobal", {{"vsync", "0"}, {"vglobal", "2"}},
-         [](const P& p) { return p.videoSync == 0 && p.videoGlobalHeader == 2; }),
+         [](const P& p) { return p.videoSync == VideoSync::Passthrough && p.videoGlobalHeader == 2; }),
       // audio
       Ok("acodec", {{"acodec", "libfaac"}}, [](const P& p) { return p.audio.codecName == "libfaac"; }),
       Ok("aframes", {{"aframes", "7"}}, [](const P& p) { return p.maxAudioFrames == 7; }),

@@ -51,6 +51,8 @@ struct TTerminateInfo {
   std::string ExceptionMsg;
   // Sectors of a DVD input that could not be read and were delivered as padding.
   std::int64_t BadSectors = 0;
+  // Time stamps of the input found damaged and left to the decoder to fill in.
+  std::int64_t DamagedTimestamps = 0;
 };
 
 using TCustomHookEvent = std::function<void(TFFEncoder* Sender, PHookInfo AHookInfo)>;

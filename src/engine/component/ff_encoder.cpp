@@ -207,7 +207,8 @@ void TFFEncoder::StartNextTask() {
 
 void TFFEncoder::DoTerminate(TFFmpeg* task) {
   if (task)
-    events_.Terminate({task->Index(), task->Finished(), task->Failed(), task->ErrorMessage(), task->BadSectors()},
+    events_.Terminate({task->Index(), task->Finished(), task->Failed(), task->ErrorMessage(), task->BadSectors(),
+                       task->DamagedTimestamps()},
                       threaded_);
   bool runEnd = false;
   bool startNext = false;

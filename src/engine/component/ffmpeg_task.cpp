@@ -116,12 +116,14 @@ void TFFmpeg::Run() {
     error = TextOf(std::current_exception());
   }
   const int64_t badSectors = InputBadSectors();
+  const int64_t damagedTimestamps = InputDamagedTimestamps();
   // Files are closed and empty outputs deleted whatever ended the run.
   const std::string releaseError = ReleaseMedia();
   if (error.empty()) error = releaseError;
   {
     std::lock_guard lock(stateMutex_);
     badSectors_ = badSectors;
+    damagedTimestamps_ = damagedTimestamps;
     MarkEnded(finished && error.empty(), std::move(error));
   }
   ReportEnd();
@@ -190,6 +192,11 @@ std::string TFFmpeg::ErrorMessage() const {
 int64_t TFFmpeg::BadSectors() const {
   std::lock_guard lock(stateMutex_);
   return badSectors_;
+}
+
+int64_t TFFmpeg::DamagedTimestamps() const {
+  std::lock_guard lock(stateMutex_);
+  return damagedTimestamps_;
 }
 
 }  // namespace kx

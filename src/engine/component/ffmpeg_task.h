@@ -76,6 +76,7 @@ class TFFmpeg : public TCustomFFmpeg {
   std::string ErrorMessage() const;
   // Sectors of the task's DVD input that could not be read.
   int64_t BadSectors() const;
+  int64_t DamagedTimestamps() const;
 
  private:
   void Run();
@@ -105,6 +106,7 @@ class TFFmpeg : public TCustomFFmpeg {
   bool finished_ = false;
   std::string error_;   // empty: no error
   int64_t badSectors_ = 0;  // counted before the inputs are closed
+  int64_t damagedTimestamps_ = 0;  // counted before the run is released
   std::unique_ptr<TAwaitedThread> worker_;    // set once, while running_
   std::unique_ptr<TAwaitedThread> reporter_;  // the end of a task that never ran
 };

@@ -16,6 +16,8 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include "engine/stages/video_sync.h"
+
 namespace kx {
 
 constexpr int kMaxStreamMaps = 400;
@@ -82,7 +84,7 @@ struct TPendingSettings {
   TStreamTypeSettings video;
   std::string videoFilters;
   std::optional<float> videoQscale;
-  int videoSync = -1;  // automatic
+  VideoSync videoSync = VideoSync::Auto;
   int intraDcPrecision = 8;
   int topFieldFirst = -1;  // automatic
   int videoDiscard = 0;

@@ -266,7 +266,7 @@ const std::unordered_map<std::string_view, TCustomFFmpeg::Handler>& TCustomFFmpe
     h["vlang"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.video.language = v; };
     h["qphist"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.qpHist = ParseSwitch(v); };
     h["force_fps"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.forceFps = ParseSwitch(v); };
-    h["vsync"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.videoSync = ParseInteger(v); };
+    h["vsync"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.videoSync = VideoSyncOf(ParseInteger(v)); };
     h["vglobal"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.videoGlobalHeader = ParseInteger(v); };
     h["b"] = h["vb"] = [](TCustomFFmpeg& e, S, S v) { e.SetBitRate(AVMEDIA_TYPE_VIDEO, v); };
 

@@ -118,6 +118,8 @@ class TCustomFFmpeg {
   const std::string& LastError() const { return lastError_; }
   // Sectors that the DVD inputs could not read so far (delivered as padding).
   int64_t InputBadSectors() const;
+  // Time stamps of the inputs that the last run found damaged.
+  int64_t InputDamagedTimestamps() const;
   const TPendingSettings& Pending() const { return settings_; }
   const TGenericOptions& GenericOptions() const { return *generic_; }
   const std::vector<TInputFile>& Inputs() const { return inputs_; }

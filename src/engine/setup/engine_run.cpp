@@ -55,6 +55,8 @@ int64_t TCustomFFmpeg::InputBadSectors() const {
   return sectors;
 }
 
+int64_t TCustomFFmpeg::InputDamagedTimestamps() const { return run_ ? run_->DamagedTimestamps() : 0; }
+
 void TCustomFFmpeg::Release() {
   if (run_) {
     run_->CloseCodecs();

@@ -18,6 +18,7 @@ extern "C" {
 #include "engine/support/av_dictionary.h"
 #include "engine/support/av_holders.h"
 #include "engine/options/pending_settings.h"
+#include "engine/stages/timestamp_check.h"
 
 namespace kx {
 
@@ -60,6 +61,11 @@ struct TInputFileState {
   bool endOfFile = false;
   bool noPacketNow = false;
   bool readThisPass = false;  // a looped input that gives no packet is not played again
+  // A DVD title's span on its own clock; its packets' time stamps are held against it.
+  TTitleSpan titleSpan;
+  // Where the title ends on the run's time line (µs), for the frame-rate sync
+  // of the picture stage; INT64_MAX when unknown or played more than once.
+  int64_t titleEndUs = INT64_MAX;
 };
 
 struct TOutputStream {

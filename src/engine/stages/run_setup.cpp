@@ -1,7 +1,9 @@
 // The start of a run: input stream table, mapping of input to output
 // streams, stream copy and encoder set-up, decoders, chapters, metadata and
 // headers. Worker thread; codecs open under the codec lock.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -105,6 +107,7 @@ void TTranscodeRun::BuildInputTable() {
     TInputFileState state;
     state.firstStream = static_cast<int>(inputStreams_.size());
     state.streamCount = static_cast<int>(ctx->nb_streams);
+    if (env_.inputs[f].dvdTitle) TakeTitleSpan(env_.inputs[f], state);
     inputFiles_.push_back(state);
     for (unsigned s = 0; s < ctx->nb_streams; ++s) {
       TInputStream ist;
@@ -114,6 +117,26 @@ void TTranscodeRun::BuildInputTable() {
       inputStreams_.push_back(std::move(ist));
     }
   }
+}
+
+void TTranscodeRun::TakeTitleSpan(const TInputFile& input, TInputFileState& state) const {
+  // The reader lists the title's chapters on its stream's clock, from the
+  // program chain's playback times.
+  const AVFormatContext& ctx = *input.ctx;
+  if (ctx.nb_chapters == 0) return;
+  int64_t startUs = INT64_MAX, endUs = INT64_MIN;
+  for (unsigned c = 0; c < ctx.nb_chapters; ++c) {
+    const AVChapter& chapter = *ctx.chapters[c];
+    startUs = std::min(startUs, av_rescale_q(chapter.start, chapter.time_base, AV_TIME_BASE_Q));
+    endUs = std::max(endUs, av_rescale_q(chapter.end, chapter.time_base, AV_TIME_BASE_Q));
+  }
+  // Playback times of 0 tell nothing; a first cell without a start time
+  // leaves the stream on a clock of its own, which the chapters are not on.
+  constexpr int64_t kStartSlackUs = 1000000;
+  if (endUs <= startUs || ctx.start_time == AV_NOPTS_VALUE || std::llabs(ctx.start_time - startUs) > kStartSlackUs)
+    return;
+  state.titleSpan = {startUs, endUs};
+  if (!env_.join && !input.loop) state.titleEndUs = endUs + input.tsOffsetUs;
 }
 
 void TTranscodeRun::MapStreams() {

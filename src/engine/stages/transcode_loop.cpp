@@ -49,70 +49,69 @@ bool TTranscodeRun::Loop(TRunControl& control) {
   for (;;) {
     if (control.CheckPoint()) return false;
     if (frameLimit) stages_.DrainPictures();
-    bool loopEnds = false;
-    const int file = ChooseInput(loopEnds);
-    if (loopEnds) return true;
-    if (file < 0) {
-      bool waiting = false;
-      for (TInputFileState& state : inputFiles_) {
-        waiting = waiting || state.noPacketNow;
-        state.noPacketNow = false;
-      }
-      if (!waiting) return true;
-      av_usleep(10000);
-      continue;
+    const TNextInput next = ChooseInput();
+    switch (next.step) {
+      case NextStep::End:
+        return true;
+      case NextStep::Wait:
+        av_usleep(10000);
+        continue;
+      case NextStep::Read:
+        break;
     }
     if (env_.settings.limitFileSize > 0) {
       std::lock_guard lock(muxMutex_);
       AVIOContext* pb = env_.outputs[0]->ctx->pb;
       if (pb != nullptr && avio_tell(pb) > env_.settings.limitFileSize) return true;
     }
-    ReadPacket(file, loopEnds);
-    if (loopEnds) return true;
+    if (ReadPacket(next.file) == NextStep::End) return true;
   }
 }
 
-int TTranscodeRun::ChooseInput(bool& loopEnds) {
+TTranscodeRun::TNextInput TTranscodeRun::ChooseInput() {
   if (env_.join) {
     for (const TOutputStream* ost : outputStreams_)
-      if (FrameLimitReached(*ost)) loopEnds = true;
-    return loopEnds ? -1 : joinInput_;
+      if (FrameLimitReached(*ost)) return {NextStep::End};
+    return {NextStep::Read, joinInput_};
   }
   double best = std::numeric_limits<double>::max();
-  int chosen = -1;
+  int file = -1;
   for (const TOutputStream* ost : outputStreams_) {
     const TInputStream& ist = inputStreams_[ost->source];
-    const TInputFileState& file = inputFiles_[ist.fileIndex];
-    if (ist.pastRecordingTime || file.endOfFile || file.noPacketNow) continue;
-    if (FrameLimitReached(*ost)) {
-      loopEnds = true;
-      return -1;
-    }
+    const TInputFileState& input = inputFiles_[ist.fileIndex];
+    if (ist.pastRecordingTime || input.endOfFile || input.noPacketNow) continue;
+    if (FrameLimitReached(*ost)) return {NextStep::End};
     const double inputTime = ist.ptsUs / 1e6;
     const int64_t endPtsUs = ost->endPtsUs;
     const double outputTime = endPtsUs == AV_NOPTS_VALUE ? 0 : endPtsUs / 1e6;
     const double key = env_.settings.inputSync ? inputTime : outputTime;
     if (key < best) {
       best = key;
-      chosen = ist.fileIndex;
+      file = ist.fileIndex;
     }
   }
-  return chosen;
+  if (file >= 0) return {NextStep::Read, file};
+  // No input has a packet for now: those that said so are asked again.
+  bool waiting = false;
+  for (TInputFileState& state : inputFiles_) {
+    waiting = waiting || state.noPacketNow;
+    state.noPacketNow = false;
+  }
+  return {waiting ? NextStep::Wait : NextStep::End};
 }
 
-void TTranscodeRun::ReadPacket(int fileIndex, bool& loopEnds) {
+TTranscodeRun::NextStep TTranscodeRun::ReadPacket(int fileIndex) {
   AVFormatContext* ctx = env_.inputs[fileIndex].ctx.get();
   TInputFileState& file = inputFiles_[fileIndex];
   AVPacket& packet = *packet_;
   const int read = av_read_frame(ctx, &packet);
   if (read == AVERROR(EAGAIN)) {
     file.noPacketNow = true;
-    return;
+    return NextStep::Read;
   }
   if (read < 0) {
     if (read != AVERROR_EOF) av_log(nullptr, AV_LOG_VERBOSE, "%s\n", AvErrorText(env_.outputs.empty() ? "" : ctx->url, read).c_str());
-    EndOfInput(fileIndex, loopEnds);
-    return;
+    return EndOfInput(fileIndex);
   }
   for (TInputFileState& state : inputFiles_) state.noPacketNow = false;
   file.readThisPass = true;
@@ -145,11 +144,22 @@ void TTranscodeRun::ReadPacket(int fileIndex, bool& loopEnds) {
   if (decoded && (lastReportUs_ == AV_NOPTS_VALUE || now - lastReportUs_ > env_.progressIntervalUs) &&
       ReportProgress(fileIndex, false))
     lastReportUs_ = now;
+  return NextStep::Read;
 }
 
 void TTranscodeRun::FixTimestamps(TInputStream& ist, AVPacket& packet) {
   TInputFile& input = env_.inputs[ist.fileIndex];
   const AVRational timeBase = ist.stream->time_base;
+  const AVMediaType type = ist.stream->codecpar->codec_type;
+  if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) {
+    // Damage, not a jump: such a stamp is left for the decoder to fill in
+    // and never moves the input's clock.
+    if (const int forgotten = ForgetDamagedTimes(packet, timeBase, inputFiles_[ist.fileIndex].titleSpan)) {
+      damagedTimestamps_ += forgotten;
+      av_log(nullptr, AV_LOG_WARNING, "Damaged time stamp in stream #%d.%d, left to the decoder\n", ist.fileIndex,
+             ist.stream->index);
+    }
+  }
   const int64_t offset = av_rescale_q(input.tsOffsetUs, AV_TIME_BASE_Q, timeBase);
   if (packet.dts != AV_NOPTS_VALUE) packet.dts += offset;
   if (packet.pts != AV_NOPTS_VALUE) packet.pts += offset;
@@ -326,13 +336,10 @@ void TTranscodeRun::CopyPacket(TOutputStream& ost, const TInputStream& ist, cons
   WritePacket(ost, out);
 }
 
-void TTranscodeRun::EndOfInput(int fileIndex, bool& loopEnds) {
-  if (!env_.join && env_.inputs[fileIndex].loop && PlayAgain(fileIndex)) return;
+TTranscodeRun::NextStep TTranscodeRun::EndOfInput(int fileIndex) {
+  if (!env_.join && env_.inputs[fileIndex].loop && PlayAgain(fileIndex)) return NextStep::Read;
   inputFiles_[fileIndex].endOfFile = true;
-  if (!env_.join) {
-    if (env_.settings.shortest) loopEnds = true;
-    return;
-  }
+  if (!env_.join) return env_.settings.shortest ? NextStep::End : NextStep::Read;
   // Join: this input is drained into the encoders, the next one continues
   // its time line after the last output time this one reached.
   const TInputFileState& file = inputFiles_[fileIndex];
@@ -341,13 +348,11 @@ void TTranscodeRun::EndOfInput(int fileIndex, bool& loopEnds) {
       OutputPacket(s, nullptr);
       inputStreams_[s].finished = true;
     }
-  if (fileIndex + 1 >= static_cast<int>(inputFiles_.size())) {
-    loopEnds = true;
-    return;
-  }
+  if (fileIndex + 1 >= static_cast<int>(inputFiles_.size())) return NextStep::End;
   // The next input continues from the sync positions this one's pictures reach.
   stages_.DrainPictures();
   SwitchJoinInput(fileIndex + 1);
+  return NextStep::Read;
 }
 
 // A looped input starts again where this pass ended on the time line. Its

@@ -59,10 +59,13 @@ class TTranscodeRun {
   // Ends the stages and closes every codec under the codec lock; safe after a
   // failure and twice.
   void CloseCodecs();
+  // Time stamps of the inputs found damaged and repaired; after the run.
+  int64_t DamagedTimestamps() const { return damagedTimestamps_; }
 
  private:
   // run_setup.cpp
   void BuildInputTable();
+  void TakeTitleSpan(const TInputFile& input, TInputFileState& state) const;
   void MapStreams();
   void SetUpStreamCopy(TOutputStream& ost, const TInputStream& ist);
   void SetUpEncoding(TOutputStream& ost, TInputStream& ist, int index);
@@ -76,12 +79,19 @@ class TTranscodeRun {
   void SetUpSubtitleBurning();
 
   // transcode_loop.cpp
-  int ChooseInput(bool& loopEnds);
-  void ReadPacket(int fileIndex, bool& loopEnds);
+  // What the loop does after a step: read on, wait for an input that has no
+  // packet yet, or end.
+  enum class NextStep { Read, Wait, End };
+  struct TNextInput {
+    NextStep step;
+    int file = -1;  // Read: the input to read from
+  };
+  TNextInput ChooseInput();
+  NextStep ReadPacket(int fileIndex);
   bool FrameLimitReached(const TOutputStream& ost) const;
   void SwitchJoinInput(int next);
   void FixTimestamps(TInputStream& ist, AVPacket& packet);
-  void EndOfInput(int fileIndex, bool& loopEnds);
+  NextStep EndOfInput(int fileIndex);
   bool PlayAgain(int fileIndex);
   // False when the packet could not be decoded (and "xerror" is off).
   bool OutputPacket(int streamIndex, AVPacket* packet);
@@ -115,6 +125,9 @@ class TTranscodeRun {
   // Every picture the filter graph has ready goes to the encoder.
   void EncodeFiltered(TOutputStream& ost);
   void EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t srcUs);
+  // Output frames from the sync position to the end of the stream's title
+  // (or the recording time); INT64_MAX when neither is known.
+  int64_t FramesLeft(const TOutputStream& ost) const;
   // Encode stage thread: keeps a picture just sent to the encoder for the
   // preview; offers the newest kept one that the encoder has coded (it runs
   // some pictures behind), with its time.
@@ -179,6 +192,9 @@ class TTranscodeRun {
   int64_t extraBytes_ = 0;
   // Frame-rate sync (the picture stage) for progress (the run's thread).
   std::atomic<int> duplicated_ = 0, dropped_ = 0;
+  // Time stamps forgotten as damaged (the run's thread) and pictures whose
+  // gap the sync did not fill past the title's end (the picture stage).
+  std::atomic<int64_t> damagedTimestamps_ = 0;
   std::atomic<bool> dupDropChanged_ = false;
   int64_t startWallUs_ = 0;
   int64_t lastReportUs_ = AV_NOPTS_VALUE;  // none yet

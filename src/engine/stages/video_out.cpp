@@ -2,6 +2,7 @@
 // and the frame hook on the decoded picture, the filter graph, frame-rate
 // sync by duplicating or dropping, and the pictures handed to the encode
 // stage. The picture stage's thread, but for preview offers (encode stages).
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -15,6 +16,7 @@ extern "C" {
 #include "engine/stages/subtitle_burner.h"
 #include "engine/stages/transcode_run.h"
 #include "engine/stages/video_out.h"
+#include "engine/stages/video_sync.h"
 
 namespace kx {
 
@@ -148,34 +150,21 @@ void TTranscodeRun::EncodeFiltered(TOutputStream& ost) {
 void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t srcUs) {
   TVideoOut& video = *ost.video;
   AVCodecContext& enc = *ost.encoder;
-  const int sync = env_.settings.videoSync;
   const double position = (srcUs - StartUs()) / 1e6 / av_q2d(enc.time_base);
-  int64_t frames = 1;
-  if (sync != 0) {
-    const double delta = position - video.syncPos;
-    const bool variableRate =
-        sync == 2 || (sync < 0 && (env_.outputs[ost.fileIndex]->ctx->oformat->flags & AVFMT_VARIABLE_FPS));
-    if (delta < -1.1) {
-      frames = 0;
-    } else if (variableRate) {
-      if (delta <= -0.6)
-        frames = 0;
-      else if (delta > 0.6)
-        video.syncPos = std::llrint(position);
-    } else if (delta > 1.1) {
-      frames = std::llrint(delta);
-    }
-    if (frames == 0) {
-      ++dropped_;
-      dupDropChanged_ = true;
-      if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "*** drop!\n");
-    } else if (frames > 1) {
-      duplicated_ += static_cast<int>(frames - 1);
-      dupDropChanged_ = true;
-      if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "*** %d dup!\n", static_cast<int>(frames - 1));
-    }
-  } else {
-    video.syncPos = std::llrint(position);
+  const bool variableRate = env_.outputs[ost.fileIndex]->ctx->oformat->flags & AVFMT_VARIABLE_FPS;
+  const TFramesToEmit emit = FramesToEmit(position - video.syncPos,
+                                          EffectiveSync(env_.settings.videoSync, variableRate), FramesLeft(ost));
+  if (emit.resync) video.syncPos = std::llrint(position);
+  if (emit.beyondTitle) ++damagedTimestamps_;
+  int64_t frames = emit.frames;
+  if (frames == 0) {
+    ++dropped_;
+    dupDropChanged_ = true;
+    if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "*** drop!\n");
+  } else if (frames > 1) {
+    duplicated_ += static_cast<int>(frames - 1);
+    dupDropChanged_ = true;
+    if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "*** %d dup!\n", static_cast<int>(frames - 1));
   }
   frames = std::min<int64_t>(frames, env_.settings.maxVideoFrames - ost.framesWritten);
   // With a motion-estimation threshold the encoder keeps the source's picture types.
@@ -190,6 +179,13 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
     ++video.syncPos;
     ++ost.framesWritten;
   }
+}
+
+int64_t TTranscodeRun::FramesLeft(const TOutputStream& ost) const {
+  const int64_t titleEndUs = std::min(inputFiles_[inputStreams_[ost.source].fileIndex].titleEndUs, EndUs());
+  if (titleEndUs == INT64_MAX) return INT64_MAX;
+  const AVRational timeBase = ost.encoder->time_base;
+  return av_rescale_q_rnd(titleEndUs - StartUs(), AV_TIME_BASE_Q, timeBase, AV_ROUND_UP) - ost.video->syncPos;
 }
 
 void TTranscodeRun::HoldForPreview(TOutputStream& ost, const AVFrame& picture) {
