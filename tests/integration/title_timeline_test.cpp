@@ -3,6 +3,7 @@
 // The output must play as one continuous title: every picture once, in
 // order, with the sound of its own cell beside it; trims and chapter ranges
 // begin on their exact picture; chapters reach the file.
+#include <algorithm>
 #include <cmath>
 
 #include "support/frame_code.h"
@@ -161,6 +162,14 @@ TEST_P(ChapterMarksTest, ReachTheFileCutToTheWindow) {
   AVFormatContext* raw = nullptr;
   ASSERT_EQ(avformat_open_input(&raw, output.c_str(), nullptr, nullptr), 0);
   Input ctx(raw);
+  // The chapters end with what the file holds (the picture, else the sound),
+  // which may be less than the program chain says.
+  double contentEnd = 0;
+  for (unsigned i = 0; i < raw->nb_streams; ++i) {
+    const AVStream& stream = *raw->streams[i];
+    if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO || stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+      contentEnd = std::max(contentEnd, (stream.start_time + stream.duration) * av_q2d(stream.time_base));
+  }
   ASSERT_EQ(raw->nb_chapters, c.chapters.size());
   for (unsigned i = 0; i < raw->nb_chapters; ++i) {
     const AVChapter& chapter = *raw->chapters[i];
@@ -168,7 +177,8 @@ TEST_P(ChapterMarksTest, ReachTheFileCutToTheWindow) {
     const AVDictionaryEntry* name = av_dict_get(chapter.metadata, "title", nullptr, 0);
     EXPECT_STREQ(name != nullptr ? name->value : "", title.c_str());
     EXPECT_NEAR(chapter.start * av_q2d(chapter.time_base), start, kFrame) << title;
-    EXPECT_NEAR(chapter.end * av_q2d(chapter.time_base), end, 2 * kFrame) << title;
+    EXPECT_NEAR(chapter.end * av_q2d(chapter.time_base), std::min(end, contentEnd), 2 * kFrame) << title;
+    EXPECT_LE(chapter.end * av_q2d(chapter.time_base), contentEnd + kFrame) << title;
   }
 }
 

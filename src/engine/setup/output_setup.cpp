@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "engine/setup/audio_layout.h"
 #include "engine/setup/codec_by_name.h"
 #include "engine/setup/custom_ffmpeg.h"
 #include "engine/support/ffmpeg_exception.h"
@@ -38,6 +39,11 @@ bool IsBitmapSubtitle(AVCodecID id) {
   const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
   return desc != nullptr && (desc->props & AV_CODEC_PROP_BITMAP_SUB);
 }
+
+bool IsDv(const AVOutputFormat& format) { return std::string_view(format.name) == "dv"; }
+
+// The rates a DV frame can carry its sound at.
+constexpr int kDvSampleRates[] = {48000, 32000, 0};
 
 template <typename T, typename End>
 bool Lists(const T* list, T value, End end) {
@@ -350,7 +356,10 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
 void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
   TOutputStream& ost = NewStream(file, AVMEDIA_TYPE_AUDIO, settings_.audio);
   if (!ost.streamCopy) {
-    const AVCodec* codec = ChooseEncoder(settings_.audio.codecName, AVMEDIA_TYPE_AUDIO, *generic_, file);
+    // DV carries its sound as 16-bit stereo PCM at 48 or 32 kHz only.
+    const bool dv = IsDv(*file.ctx->oformat);
+    const AVCodec* codec = dv ? avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE)
+                           : ChooseEncoder(settings_.audio.codecName, AVMEDIA_TYPE_AUDIO, *generic_, file);
     ost.codec = codec;
     ost.encoder = NewEncoder(codec, AVMEDIA_TYPE_AUDIO, ost, *generic_, file);
     AVCodecContext& enc = *ost.encoder;
@@ -358,26 +367,15 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
       enc.flags |= AV_CODEC_FLAG_QSCALE;
       enc.global_quality = static_cast<int>(FF_QP2LAMBDA * settings_.audioQscale);
     }
-    av_channel_layout_uninit(&enc.ch_layout);
-    av_channel_layout_default(&enc.ch_layout, settings_.audioChannels > 0 ? settings_.audioChannels : 2);
-    if (codec != nullptr && codec->ch_layouts != nullptr) {
-      const AVChannelLayout* chosen = nullptr;
-      for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels != 0 && chosen == nullptr; ++l)
-        if (av_channel_layout_compare(l, &enc.ch_layout) == 0) chosen = l;
-      for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels != 0 && chosen == nullptr; ++l)
-        if (l->nb_channels == enc.ch_layout.nb_channels) chosen = l;
-      if (chosen == nullptr) chosen = codec->ch_layouts;
-      av_channel_layout_copy(&enc.ch_layout, chosen);
-    }
     AVSampleFormat sampleFmt = settings_.audioSampleFmt;
     if (codec != nullptr && codec->sample_fmts != nullptr &&
         (sampleFmt == AV_SAMPLE_FMT_NONE || !Lists(codec->sample_fmts, sampleFmt, AV_SAMPLE_FMT_NONE)))
       sampleFmt = codec->sample_fmts[0];
     enc.sample_fmt = sampleFmt == AV_SAMPLE_FMT_NONE ? AV_SAMPLE_FMT_S16 : sampleFmt;
     int rate = settings_.audioSampleRate > 0 ? settings_.audioSampleRate : 44100;
-    if (codec != nullptr && codec->supported_samplerates != nullptr) {
-      int best = codec->supported_samplerates[0];
-      for (const int* r = codec->supported_samplerates; *r != 0; ++r)
+    if (const int* rates = dv ? kDvSampleRates : codec != nullptr ? codec->supported_samplerates : nullptr) {
+      int best = rates[0];
+      for (const int* r = rates; *r != 0; ++r)
         if (std::abs(*r - rate) < std::abs(best - rate)) best = *r;
       if (best != rate) {
         av_log(nullptr, AV_LOG_WARNING, "Requested sampling rate unsupported using closest supported (%d)\n", best);
@@ -386,6 +384,7 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
     }
     enc.sample_rate = rate;
     enc.time_base = AVRational{1, rate};
+    ChooseChannelLayout(enc, codec, dv || settings_.audioChannels <= 0 ? 2 : settings_.audioChannels);
   }
   ConsumeStreamChoice(settings_.audio);
 }

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "engine/setup/chapter_list.h"
 #include "engine/support/av_dictionary.h"
 #include "engine/support/av_holders.h"
 #include "engine/options/pending_settings.h"
@@ -120,6 +121,7 @@ struct TOutputFile {
   bool complete = false;  // the trailer is written and flushed: the file plays to its end
   bool burnSubtitles = false;  // the container cannot carry the input's bitmap subtitles
   std::vector<std::unique_ptr<TOutputStream>> streams;
+  THeldChapters heldChapters;  // written with the trailer, ending with the picture
 };
 
 }  // namespace kx

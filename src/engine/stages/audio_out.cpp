@@ -18,6 +18,9 @@ extern "C" {
 namespace kx {
 namespace {
 
+// Differences in the sound's place below this many samples are rounding.
+constexpr int64_t kSyncToleranceSamples = 50;
+
 void MakeResampler(TAudioOut& audio, const AVFrame& samples, const AVCodecContext& enc, int volume) {
   SwrContext* raw = nullptr;
   const auto inFormat = static_cast<AVSampleFormat>(samples.format);
@@ -93,34 +96,38 @@ void TTranscodeRun::AudioOut(TOutputStream& ost, const AVFrame& samples, int64_t
   const int waiting = av_audio_fifo_size(audio.fifo.get());
   const int64_t delta = expected - (audio.syncPos + waiting);
   const int method = env_.settings.audioSync;
+  // Without a sync method the sound is placed at its time by its samples: a
+  // gap (a late start, a cell that begins late) becomes silence and an
+  // overlap is cut, so that containers that play the sound from 0 sample
+  // after sample (AVI, DV) keep it in sync. Gaps beyond the time-stamp jump
+  // threshold are no sound of the title's and only move its time line.
+  const int64_t largestGap = static_cast<int64_t>(enc.sample_rate * env_.settings.dtsDeltaThreshold);
   int silence = 0;
-  if (method != 0) {
-    if (std::llabs(delta) > 50) {
-      if (audio.atStart || std::llabs(delta) > enc.sample_rate * env_.settings.audioDriftThreshold) {
-        if (delta < 0) {
-          const int drop = static_cast<int>(av_rescale(-delta, samples.sample_rate, enc.sample_rate));
-          if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "discarding %d audio samples\n", drop);
-          skip += drop;
-          count -= drop;
-          if (count <= 0) return;
-        } else {
-          silence = static_cast<int>(delta);
-          if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "adding %d audio samples of silence\n", silence);
-        }
-      } else if (method >= 2) {
-        const int compensation = static_cast<int>(std::clamp<int64_t>(delta, -method, method));
-        if (env_.settings.verbose > 2)
-          av_log(nullptr, AV_LOG_VERBOSE, "compensating audio timestamp drift:%f compensation:%d in:%d\n",
-                 static_cast<double>(delta) / enc.sample_rate, compensation, enc.sample_rate);
-        swr_set_compensation(audio.resampler.get(), compensation, enc.sample_rate);
-      }
+  if (std::llabs(delta) > kSyncToleranceSamples) {
+    const bool placeBySamples =
+        method == 0 ? std::llabs(delta) <= largestGap
+                    : audio.atStart || std::llabs(delta) > enc.sample_rate * env_.settings.audioDriftThreshold;
+    if (placeBySamples && delta < 0) {
+      const int drop = static_cast<int>(av_rescale(-delta, samples.sample_rate, enc.sample_rate));
+      if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "discarding %d audio samples\n", drop);
+      skip += drop;
+      count -= drop;
+      if (count <= 0) return;
+    } else if (placeBySamples) {
+      silence = static_cast<int>(delta);
+      if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "adding %d audio samples of silence\n", silence);
+    } else if (method >= 2) {
+      const int compensation = static_cast<int>(std::clamp<int64_t>(delta, -method, method));
+      if (env_.settings.verbose > 2)
+        av_log(nullptr, AV_LOG_VERBOSE, "compensating audio timestamp drift:%f compensation:%d in:%d\n",
+               static_cast<double>(delta) / enc.sample_rate, compensation, enc.sample_rate);
+      swr_set_compensation(audio.resampler.get(), compensation, enc.sample_rate);
+    } else if (method == 0) {
+      // Follow the input's time line, but never backwards: the muxer wants rising times.
+      audio.syncPos = std::max(audio.syncPos, expected - waiting);
     }
-    audio.atStart = false;
-  } else if (std::llabs(delta) > 50 || audio.atStart) {
-    // Follow the input's time line, but never backwards: the muxer wants rising times.
-    audio.syncPos = std::max(audio.atStart ? expected - waiting : audio.syncPos, expected - waiting);
-    audio.atStart = false;
   }
+  audio.atStart = false;
 
   const int bytesPerSample = av_get_bytes_per_sample(static_cast<AVSampleFormat>(samples.format));
   const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(samples.format));
@@ -155,7 +162,7 @@ void TTranscodeRun::EncodeAudioFrames(TOutputStream& ost, bool flushing) {
   TAudioOut& audio = *ost.audio;
   AVCodecContext& enc = *ost.encoder;
   const bool variable = (ost.codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || enc.frame_size <= 1;
-  const int frameSize = variable ? 4096 : enc.frame_size;
+  const int frameSize = variable ? audio.variableFrameSamples : enc.frame_size;
   const bool shortLastFrame = variable || (ost.codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
   AVFrame& frame = *audio.frame;
   for (;;) {
@@ -179,7 +186,29 @@ void TTranscodeRun::EncodeAudioFrames(TOutputStream& ost, bool flushing) {
   }
 }
 
+void TTranscodeRun::PadSoundToPicture(TOutputStream& ost) {
+  TAudioOut& audio = *ost.audio;
+  AVCodecContext& enc = *ost.encoder;
+  int64_t pictureEndUs = AV_NOPTS_VALUE;
+  for (const TOutputStream* other : outputStreams_)
+    if (other->fileIndex == ost.fileIndex && other->type == AVMEDIA_TYPE_VIDEO && other->encodingNeeded)
+      pictureEndUs = std::max(pictureEndUs, inputStreams_[other->source].nextPtsUs);
+  if (pictureEndUs == AV_NOPTS_VALUE) return;
+  const int64_t endUs = std::min(pictureEndUs, EndUs()) - StartUs();
+  const int waiting = av_audio_fifo_size(audio.fifo.get());
+  const int64_t missing = av_rescale(endUs, enc.sample_rate, AV_TIME_BASE) - (audio.syncPos + waiting);
+  if (missing <= 0 || missing > enc.sample_rate * env_.settings.dtsDeltaThreshold) return;
+  Reserve(*audio.converted, enc, static_cast<int>(missing));
+  AVFrame& silence = *audio.converted;
+  av_samples_set_silence(silence.extended_data, 0, static_cast<int>(missing), enc.ch_layout.nb_channels,
+                         enc.sample_fmt);
+  if (av_audio_fifo_write(audio.fifo.get(), reinterpret_cast<void**>(silence.extended_data),
+                          static_cast<int>(missing)) < 0)
+    throw FFmpegException("av_fifo_realloc2() failed");
+}
+
 void TTranscodeRun::FlushAudio(TOutputStream& ost) {
+  if (ost.audio->soundForEveryPicture) PadSoundToPicture(ost);
   EncodeAudioFrames(ost, true);
   stages_.EncoderOf(ost).End();
 }

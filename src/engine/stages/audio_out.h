@@ -28,6 +28,13 @@ struct TAudioOut {
   FramePtr frame = NewFrame();      // one encoder frame
   int64_t syncPos = 0;              // encoder samples written to the FIFO so far, as a time
   bool atStart = true;
+  // Samples per frame for encoders that take any count.
+  int variableFrameSamples = 4096;
+  // DV builds each of its frames from a picture and that picture's share of
+  // the sound, and refuses a picture while the one before still waits for
+  // its sound: the sound comes in frames shorter than a picture and lasts
+  // to the picture's end.
+  bool soundForEveryPicture = false;
 };
 
 }  // namespace kx

@@ -51,6 +51,9 @@ std::string StreamName(int file, int stream, AVMediaType type) {
   return "#" + std::to_string(file) + "." + std::to_string(stream) + " (" + TypeName(type) + ")";
 }
 
+// Sound frames of 20 ms: shorter than a DV picture at 25 and 29.97 frames/s.
+constexpr int kDvSoundFramesPerSecond = 50;
+
 // DV allows one pixel format per frame size and rate (NTSC pictures are
 // 4:1:1): `wanted` when it has a DV profile at that size, else the first of
 // the encoder's formats that has one.
@@ -350,6 +353,10 @@ void TTranscodeRun::OpenEncoder(TOutputStream& ost) {
   if (ost.type == AVMEDIA_TYPE_VIDEO) ost.stream->avg_frame_rate = enc.framerate;
   extraBytes_ += enc.extradata_size;
   if (ost.type == AVMEDIA_TYPE_AUDIO) {
+    if (std::string_view(env_.outputs[ost.fileIndex]->ctx->oformat->name) == "dv") {
+      ost.audio->soundForEveryPicture = true;
+      ost.audio->variableFrameSamples = std::max(enc.sample_rate / kDvSoundFramesPerSecond, 1);
+    }
     ost.audio->fifo.reset(av_audio_fifo_alloc(enc.sample_fmt, enc.ch_layout.nb_channels, std::max(enc.frame_size, 1024)));
     if (!ost.audio->fifo) throw FFmpegException("av_fifo_alloc fail");
   }
@@ -471,6 +478,7 @@ void TTranscodeRun::WriteHeaders() {
       }
       if (!ost->bitstreamFilters.empty()) CheckAv(avcodec_parameters_copy(ost->stream->codecpar, in), "bsf");
     }
+    if (TakesChaptersAtTrailer(*file.ctx->oformat)) file.heldChapters.TakeFrom(*file.ctx);
     AVDictionary* options = nullptr;
     av_dict_copy(&options, file.formatOptions.get(), 0);
     const int written = avformat_write_header(file.ctx.get(), &options);

@@ -419,6 +419,18 @@ void TTranscodeRun::FlushInputs() {
   }
 }
 
+int64_t TTranscodeRun::PictureEndUs(const TOutputFile& file) {
+  // The picture's end, or the sound's in a file without one.
+  int64_t pictureEndUs = AV_NOPTS_VALUE, endUs = 0;
+  for (const auto& ost : file.streams) {
+    const int64_t streamEndUs = ost->endPtsUs;
+    if (streamEndUs == AV_NOPTS_VALUE) continue;
+    endUs = std::max(endUs, streamEndUs);
+    if (ost->type == AVMEDIA_TYPE_VIDEO) pictureEndUs = std::max(pictureEndUs, streamEndUs);
+  }
+  return pictureEndUs != AV_NOPTS_VALUE ? pictureEndUs : endUs;
+}
+
 void TTranscodeRun::Finish() {
   // After a stop the stages take no more pictures, so what the decoders and
   // filters still hold is dropped; the encoders are drained.
@@ -431,6 +443,7 @@ void TTranscodeRun::Finish() {
   for (auto& file : env_.outputs) {
     if (!file->headerWritten || file->trailerWritten) continue;
     file->trailerWritten = true;
+    file->heldChapters.ReturnTo(*file->ctx, PictureEndUs(*file));
     CheckAv(av_write_trailer(file->ctx.get()), "av_write_trailer()");
     if (file->ctx->pb != nullptr) {
       avio_flush(file->ctx->pb);

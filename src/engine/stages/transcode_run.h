@@ -106,6 +106,8 @@ class TTranscodeRun {
   void DecodeSubtitle(int streamIndex, AVPacket* packet);
   void CopyPacket(TOutputStream& ost, const TInputStream& ist, const AVPacket& packet);
   void FlushInputs();
+  // Where the file's picture ends on its clock (µs); its sound's without one.
+  static int64_t PictureEndUs(const TOutputFile& file);
   int64_t StartUs() const { return env_.settings.startTimeUs; }
   int64_t EndUs() const;
 
@@ -143,6 +145,8 @@ class TTranscodeRun {
   void AudioOut(TOutputStream& ost, const AVFrame& samples, int64_t ptsUs);
   void EncodeAudioFrames(TOutputStream& ost, bool flushing);
   void FlushAudio(TOutputStream& ost);
+  // Silence from where the sound ends to where the file's picture ends.
+  void PadSoundToPicture(TOutputStream& ost);
 
   // subtitle_out.cpp
   void SubtitleOut(TOutputStream& ost, const AVSubtitle& subtitle, int64_t ptsUs);
