@@ -161,11 +161,11 @@ int main(int argc, char** argv) {
   logo.save(QString::fromStdString(picture));
 
   constexpr int kFrames = 500;
-  const kx::TFrameEffects all(Record(true, true, picture));
+  const kx::TFrameEffects all(Record(true, true, picture), 0);
   std::printf("per 720x576 frame: colours %.0f us, text %.0f us, picture %.0f us, all %.0f us\n",
-              MicrosPerFrame(kx::TFrameEffects(Record(true, false, "")), kFrames),
-              MicrosPerFrame(kx::TFrameEffects(Record(false, true, "")), kFrames),
-              MicrosPerFrame(kx::TFrameEffects(Record(false, false, picture)), kFrames), MicrosPerFrame(all, kFrames));
+              MicrosPerFrame(kx::TFrameEffects(Record(true, false, ""), 0), kFrames),
+              MicrosPerFrame(kx::TFrameEffects(Record(false, true, ""), 0), kFrames),
+              MicrosPerFrame(kx::TFrameEffects(Record(false, false, picture), 0), kFrames), MicrosPerFrame(all, kFrames));
 
   const char* names[] = {"no hook", "hook, no effects", "hook with effects"};
   std::vector<double> times[3], cpu[3];

@@ -36,8 +36,9 @@ std::string StreamEntryText(const TDVDAudioInfo& stream) {
   return std::to_string(static_cast<std::uint32_t>(stream.StreamId)) + "  " + DVDPlugIn::DescriptionOf(stream);
 }
 
-std::string StreamEntryText(const TDVDSubtitleInfo& stream) {
-  return std::to_string(static_cast<std::uint32_t>(stream.StreamId)) + "  " + DVDPlugIn::DescriptionOf(stream);
+std::string StreamEntryText(const TDVDTitleInfo& title, const TDVDSubtitleInfo& stream) {
+  return std::to_string(static_cast<std::uint32_t>(stream.StreamId)) + "  " + DVDPlugIn::DescriptionOf(stream) +
+         (DVDPlugIn::CarriesForcedCaptions(title, stream) ? kForcedCaptionsMark : "");
 }
 
 }  // namespace kx

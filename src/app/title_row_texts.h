@@ -22,8 +22,10 @@ std::string DurationText(double seconds);
 std::array<std::string, kTitleColumnCount> TitleRowTexts(int titleIndex, const TDVDTitleInfo& info);
 
 // An entry of the audio or subtitle list: the stream id in decimal, two
-// spaces and the stream's description.
+// spaces and the stream's description; a subtitle stream of `title` that
+// carries forced captions ends with kForcedCaptionsMark.
+inline constexpr char kForcedCaptionsMark[] = " (forced captions)";
 std::string StreamEntryText(const TDVDAudioInfo& stream);
-std::string StreamEntryText(const TDVDSubtitleInfo& stream);
+std::string StreamEntryText(const TDVDTitleInfo& title, const TDVDSubtitleInfo& stream);
 
 }  // namespace kx

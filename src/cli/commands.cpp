@@ -124,7 +124,7 @@ int ListTitles(const std::string& drive) {
     for (int i = 0; i < title.Info.AudioCount; ++i)
       std::cout << "    audio     " << StreamEntryText(title.Info.Audio[i]) << '\n';
     for (int i = 0; i < title.Info.SubtitleCount; ++i)
-      std::cout << "    subtitle  " << StreamEntryText(title.Info.Subtitles[i]) << '\n';
+      std::cout << "    subtitle  " << StreamEntryText(title.Info, title.Info.Subtitles[i]) << '\n';
   }
   return titles.empty() ? 1 : 0;
 }

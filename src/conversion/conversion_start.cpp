@@ -144,6 +144,8 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
   started.TaskRows.push_back(rowIndex);
   started.OutputFiles.push_back(file);
   started.AskedDurationsUs.push_back(askedUs);
+  started.PartStartsUs.push_back(DvdTitleStartUs(encoder.InputProbe(task, 0).Input()) +
+                                 std::max<std::int64_t>(rec.TrimStart, 0));
 }
 
 }  // namespace

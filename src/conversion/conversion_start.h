@@ -37,6 +37,9 @@ struct StartedConversion {
   std::vector<int> TaskRows;
   std::vector<std::string> OutputFiles;
   std::vector<std::int64_t> AskedDurationsUs;
+  // Where its converted part begins in its title (the chapter range's start
+  // plus the trim start): the frame hook's times count from there.
+  std::vector<std::int64_t> PartStartsUs;
   // Ticked rows that did not become tasks, each with a Failed outcome that
   // holds the reason the user was told.
   std::vector<int> LeftOutRows;

@@ -48,7 +48,7 @@ bool BindAll() {
          Bind(r.open, "DVDReaderOpen") &&
          Bind(r.read, "DVDReaderRead") && Bind(r.seek, "DVDReaderSeek") && Bind(r.size, "DVDReaderSize") &&
          Bind(r.palette, "DVDReaderPalette") && Bind(r.badSectors, "DVDReaderBadSectors") &&
-         Bind(r.chapters, "DVDReaderChapters") &&
+         Bind(r.chapters, "DVDReaderChapters") && Bind(r.forcedCaptionsOnly, "DVDReaderForcedCaptionsOnly") &&
          Bind(r.close, "DVDReaderClose");
 }
 
@@ -136,6 +136,11 @@ std::string DescriptionOf(const TDVDAudioInfo& audio) {
 
 std::string DescriptionOf(const TDVDSubtitleInfo& subtitle) {
   return std::string(subtitle.Description, strnlen(subtitle.Description, sizeof subtitle.Description));
+}
+
+bool CarriesForcedCaptions(const TDVDTitleInfo& title, const TDVDSubtitleInfo& subtitle) {
+  const int number = subtitle.StreamId - 0x20;
+  return number >= 0 && number < 32 && ((title.ForcedSubtitleStreams >> number) & 1) != 0;
 }
 
 void SetLogCallback(DVDLogCallback callback) { Loaded().setLogCallback(callback); }

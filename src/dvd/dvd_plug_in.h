@@ -51,6 +51,8 @@ std::string StreamTypeName(int code);
 // A stream's Description: up to its zero byte or the whole 64-byte field.
 std::string DescriptionOf(const TDVDAudioInfo& audio);
 std::string DescriptionOf(const TDVDSubtitleInfo& subtitle);
+// Whether the plug-in found forced captions in `subtitle`, a stream of `title`.
+bool CarriesForcedCaptions(const TDVDTitleInfo& title, const TDVDSubtitleInfo& subtitle);
 // Where the plug-in's messages go; the default is standard error.
 void SetLogCallback(DVDLogCallback callback);
 
@@ -63,6 +65,7 @@ struct ReaderCalls {
   decltype(&DVDReaderPalette) palette;
   decltype(&DVDReaderBadSectors) badSectors;
   decltype(&DVDReaderChapters) chapters;
+  decltype(&DVDReaderForcedCaptionsOnly) forcedCaptionsOnly;
   decltype(&DVDReaderClose) close;
 };
 const ReaderCalls& Readers();

@@ -35,6 +35,8 @@ std::vector<TDVDChapterMark> TitleStream::Chapters() const {
   return marks;
 }
 
+bool TitleStream::ForcedCaptionsOnly() const { return DVDPlugIn::Readers().forcedCaptionsOnly(reader_) != 0; }
+
 int64_t TitleStream::BadSectors() const { return DVDPlugIn::Readers().badSectors(reader_); }
 
 }  // namespace kx

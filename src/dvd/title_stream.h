@@ -31,6 +31,8 @@ class TitleStream {
   std::array<uint32_t, 16> Palette() const;  // 0x00RRGGBB
   int64_t BadSectors() const;
   std::vector<TDVDChapterMark> Chapters() const;
+  // Its subpicture stream is there for the forced captions only ("Default").
+  bool ForcedCaptionsOnly() const;
   // What it was opened with: opened again with it, it reads the same.
   const TDVDParam& Param() const { return param_; }
 

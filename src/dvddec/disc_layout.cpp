@@ -101,6 +101,9 @@ void FillSubtitles(const vtsi_mat_t& mat, const pgc_t& pgc, bool wide, TDVDTitle
     std::string code = attr.type == 1 ? LanguageCode(attr.lang_code) : std::string();
     CopyText(subtitle.LangCode, code);
     CopyText(subtitle.Description, LanguageName(code));
+    // The rare disc that says so in the stream's attributes.
+    constexpr int kForcedCaptionsExtension = 9;
+    if (attr.code_extension == kForcedCaptionsExtension) info.ForcedSubtitleStreams |= 1u << number;
   }
 }
 

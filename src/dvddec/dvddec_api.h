@@ -60,7 +60,10 @@ typedef struct TDVDTitleInfo {
   int32_t SubtitleCount;
   TDVDSubtitleInfo Subtitles[DVD_MAX_SUBTITLES];
   int32_t ChapterCount;
-  uint8_t Reserved[812];
+  // Bit n set: subpicture stream 0x20 + n carries forced captions (shown by
+  // a player even with subtitles off), as far as the plug-in found them.
+  uint32_t ForcedSubtitleStreams;
+  uint8_t Reserved[808];
 } TDVDTitleInfo;
 
 typedef struct TDVDParam {
@@ -75,15 +78,18 @@ typedef struct TDVDParam {
 
 // A chapter delivered by a reader, on the clock of the reader's stream (the
 // time stamps the demuxer reports, 90 kHz): it plays from Start to End.
+// TitleTime is where it begins in the whole title (90 kHz from the title's
+// start), whichever chapters the reader delivers.
 typedef struct TDVDChapterMark {
   int32_t Number;  // 1-based, within the title
   int32_t Reserved;
   int64_t Start;
   int64_t End;
+  int64_t TitleTime;
 } TDVDChapterMark;
 
 #ifdef __cplusplus
-static_assert(sizeof(TDVDChapterMark) == 24);
+static_assert(sizeof(TDVDChapterMark) == 32);
 static_assert(sizeof(TDVDAudioInfo) == 84);
 static_assert(offsetof(TDVDAudioInfo, StreamId) == 4);
 static_assert(offsetof(TDVDAudioInfo, Description) == 20);
@@ -101,6 +107,7 @@ static_assert(offsetof(TDVDTitleInfo, Audio) == 36);
 static_assert(offsetof(TDVDTitleInfo, SubtitleCount) == 708);
 static_assert(offsetof(TDVDTitleInfo, Subtitles) == 712);
 static_assert(offsetof(TDVDTitleInfo, ChapterCount) == 3144);
+static_assert(offsetof(TDVDTitleInfo, ForcedSubtitleStreams) == 3148);
 static_assert(sizeof(TDVDParam) == 28);
 static_assert(offsetof(TDVDParam, SubtitleId) == 16);
 #endif
@@ -155,6 +162,10 @@ DVDDEC_EXPORT int64_t DVDReaderBadSectors(DVDReader* reader);
 // The chapters the reader delivers, in title order: fills up to `capacity`
 // marks and answers how many there are.
 DVDDEC_EXPORT int DVDReaderChapters(DVDReader* reader, TDVDChapterMark* marks, int capacity);
+// 1 when the reader delivers its subpicture stream for the forced captions
+// only (the subtitle choice "Default", as a player shows subtitles switched
+// off): decoders then show only the subpictures marked forced.
+DVDDEC_EXPORT int DVDReaderForcedCaptionsOnly(DVDReader* reader);
 DVDDEC_EXPORT void DVDReaderClose(DVDReader* reader);
 // Where the plug-in's messages go (standard error when null). Process-wide.
 DVDDEC_EXPORT void DVDSetLogCallback(DVDLogCallback callback);

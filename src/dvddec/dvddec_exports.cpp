@@ -13,6 +13,7 @@
 #include "dvddec/disc_layout.h"
 #include "dvddec/disc_presence.h"
 #include "dvddec/dvddec_api.h"
+#include "dvddec/forced_captions.h"
 #include "dvddec/ifo_check.h"
 #include "dvddec/plugin_log.h"
 #include "dvddec/title_reader.h"
@@ -45,15 +46,16 @@ int DVDEnumTitle(const char* drive) {
   using namespace kx::dvddec;
   std::optional<std::vector<DiscTitle>> titles;
   std::string problem = "No disc was named";
-  if (drive) {
-    DiscHandle dvd;
-    titles = ReadCheckedDisc(drive, dvd, problem);
-  }
+  DiscHandle dvd;
+  if (drive) titles = ReadCheckedDisc(drive, dvd, problem);
   if (titles) {
     problem.clear();
-    for (size_t i = 0; i < titles->size(); ++i)
-      if (!(*titles)[i].layout)
+    for (size_t i = 0; i < titles->size(); ++i) {
+      if ((*titles)[i].layout)
+        FindForcedCaptions(dvd.get(), *(*titles)[i].layout);
+      else
         Log(DVDDEC_LOG_WARNING, "title " + std::to_string(i + 1) + " skipped: " + (*titles)[i].problem);
+    }
   } else {
     Log(DVDDEC_LOG_WARNING, std::string("\"") + (drive ? drive : "") + "\": " + problem);
   }
@@ -138,6 +140,8 @@ int DVDReaderChapters(DVDReader* reader, TDVDChapterMark* marks, int capacity) {
     for (int i = 0; i < std::min(count, capacity); ++i) marks[i] = chapters[i];
   return count;
 }
+
+int DVDReaderForcedCaptionsOnly(DVDReader* reader) { return reader && reader->reader->ForcedCaptionsOnly() ? 1 : 0; }
 
 void DVDReaderClose(DVDReader* reader) { delete reader; }
 

@@ -147,6 +147,25 @@ std::optional<int64_t> NavigationStartTime(const uint8_t* sector) {
   return std::nullopt;
 }
 
+std::vector<SubpicturePacket> SubpicturePackets(const uint8_t* sector) {
+  std::vector<SubpicturePacket> found;
+  int pos = PackHeaderLength(sector);
+  if (pos < 14) return found;
+  while (pos + kPacketHeader <= kSectorSize && HasStartCode(sector + pos) && sector[pos + 3] > kProgramEnd) {
+    const uint8_t* packet = sector + pos;
+    const int length = (packet[4] << 8) | packet[5];
+    if (length > kSectorSize - pos - kPacketHeader) break;
+    const int sub = packet[3] == kPrivateStream1 ? SubStreamId(packet, length) : -1;
+    if (sub >= 0x20 && sub <= 0x3F) {
+      const int payload = 3 + packet[kPacketHeader + 2] + 1;  // PES header, then the sub-stream byte
+      found.push_back({sub - 0x20, (packet[kPacketHeader + 1] & 0x80) != 0, packet + kPacketHeader + payload,
+                       length - payload});
+    }
+    pos += kPacketHeader + length;
+  }
+  return found;
+}
+
 void MakePaddingSector(uint8_t* sector) {
   // MPEG-2 pack header with a zero clock reference and the DVD mux rate.
   static constexpr uint8_t kPackHeader[14] = {0x00, 0x00, 0x01, kPackStart, 0x44, 0x00, 0x04,

@@ -5,6 +5,7 @@
 // its size and every byte offset of the stream stays valid.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kx::dvddec {
 
@@ -31,6 +32,20 @@ SectorCheck FilterSector(uint8_t* sector, const StreamChoice& choice, int64_t cl
 // The presentation time (90 kHz) at which the video unit that a navigation
 // sector opens begins; nullopt when the sector holds no navigation packet.
 std::optional<int64_t> NavigationStartTime(const uint8_t* sector);
+
+// A subpicture packet of a sector: its stream (0 … 31 for 0x20 … 0x3F), whether
+// it carries a presentation time (a subpicture unit begins in it), and its
+// bytes after the sub-stream byte, which stay inside the sector.
+struct SubpicturePacket {
+  int stream = 0;
+  bool timed = false;
+  const uint8_t* data = nullptr;
+  int size = 0;
+};
+
+// The subpicture packets of an MPEG-2 pack, in order; none for a sector that
+// is no well-formed pack.
+std::vector<SubpicturePacket> SubpicturePackets(const uint8_t* sector);
 
 // Overwrites the sector with one pack holding only padding.
 void MakePaddingSector(uint8_t* sector);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dvddec/disc_presence.h"
+#include "dvddec/forced_captions.h"
 #include "dvddec/ifo_check.h"
 #include "dvddec/plugin_log.h"
 
@@ -14,9 +16,34 @@ namespace {
 // Sectors read per libdvdread call into the reader's own buffer.
 constexpr int kChunkSectors = 64;
 
+// The subpicture stream whose forced captions "Default" shows, as a player
+// with subtitles switched off shows them: the stream in the sound's language
+// found with forced captions, else the first stream found with them; -1 for
+// none. Where the search only sampled a long title, the stream in the
+// sound's language is taken even without a forced caption found in it:
+// decoding only forced subpictures costs next to nothing, and a caption
+// between the samples is not lost.
+int ForcedCaptionStream(const TDVDTitleInfo& info, int audioId, bool sampled) {
+  std::string language;
+  for (int i = 0; i < info.AudioCount; ++i)
+    if (info.Audio[i].StreamId == audioId) language.assign(info.Audio[i].LangCode, strnlen(info.Audio[i].LangCode, 4));
+  const auto forced = [&](const TDVDSubtitleInfo& s) {
+    return ((info.ForcedSubtitleStreams >> ((s.StreamId - 0x20) & 31)) & 1) != 0;
+  };
+  const auto spoken = [&](const TDVDSubtitleInfo& s) {
+    return !language.empty() && language == std::string(s.LangCode, strnlen(s.LangCode, 4));
+  };
+  const TDVDSubtitleInfo* const begin = info.Subtitles;
+  const TDVDSubtitleInfo* const end = info.Subtitles + info.SubtitleCount;
+  const TDVDSubtitleInfo* found = std::find_if(begin, end, [&](const auto& s) { return spoken(s) && forced(s); });
+  if (found == end) found = std::find_if(begin, end, forced);
+  if (found == end && sampled) found = std::find_if(begin, end, spoken);
+  return found != end ? found->StreamId : -1;
+}
+
 // An audio id that names no stream of the title means its first audio stream
 // (the dialogs pass 128 without knowing the title); a subtitle id that names
-// none, 0 ("Default") among them, means no subtitle stream.
+// none, 0 ("Default") among them, means the forced captions a player shows.
 StreamChoice ChooseStreams(const TDVDTitleInfo& info, const TDVDParam& param) {
   StreamChoice choice;
   for (int i = 0; i < info.AudioCount; ++i)
@@ -62,9 +89,12 @@ std::unique_ptr<TitleReader> TitleReader::Open(const std::string& drive, const T
     Log(DVDDEC_LOG_ERROR, where + ": its video cannot be opened");
     return nullptr;
   }
+  int64_t chaptersBefore = 0;  // ticks of the title before the first chapter delivered
+  for (int k = 1; k < first; ++k)
+    for (const Cell& cell : layout.chapters[k - 1]) chaptersBefore += cell.ticks;
   int64_t titleTime = 0;
   for (int k = first; k <= last; ++k) {
-    TDVDChapterMark mark{k, 0, titleTime, 0};
+    TDVDChapterMark mark{k, 0, titleTime, 0, chaptersBefore + titleTime};
     for (const Cell& cell : layout.chapters[k - 1]) {
       reader->cellStart_.push_back(reader->totalSectors_);
       reader->cellTitleTime_.push_back(titleTime);
@@ -88,6 +118,13 @@ std::unique_ptr<TitleReader> TitleReader::Open(const std::string& drive, const T
     mark.End += reader->clockBase_.value_or(0);
   }
   reader->choice_ = ChooseStreams(layout.info, param);
+  if (reader->choice_.subtitleId < 0 && layout.info.SubtitleCount > 0) {
+    TDVDTitleInfo info = layout.info;
+    const ForcedCaptionScan scan = ScanForcedCaptions(reader->vobs_.get(), layout);
+    info.ForcedSubtitleStreams |= scan.streams;
+    reader->choice_.subtitleId = ForcedCaptionStream(info, reader->choice_.audioId, !scan.whole);
+    reader->forcedCaptionsOnly_ = reader->choice_.subtitleId >= 0;
+  }
   reader->palette_ = layout.palette;
   reader->buffer_.resize(kChunkSectors * kSectorSize);
   return reader;

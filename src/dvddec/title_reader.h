@@ -40,6 +40,8 @@ class TitleReader {
   int64_t BadSectors() const { return static_cast<int64_t>(badSectors_.size()); }
   // The delivered chapters with their times on the stream's clock.
   const std::vector<TDVDChapterMark>& Chapters() const { return chapters_; }
+  // The subpicture stream delivered is there for its forced captions only.
+  bool ForcedCaptionsOnly() const { return forcedCaptionsOnly_; }
 
  private:
   TitleReader() = default;
@@ -69,6 +71,7 @@ class TitleReader {
   std::vector<TDVDChapterMark> chapters_;
   int64_t totalSectors_ = 0;
   StreamChoice choice_;
+  bool forcedCaptionsOnly_ = false;
   std::array<uint32_t, 16> palette_{};
 
   int64_t position_ = 0;  // bytes

@@ -11,9 +11,8 @@ extern "C" {
 
 namespace kx {
 
-TFrameEffects::TFrameEffects(const TlvFilesRecord& rec)
-    : colors_(rec.Brightness, rec.Contrast, rec.Saturation, rec.Exposure),
-      partStartUs_(std::max<std::int64_t>(rec.TrimStart, 0)) {
+TFrameEffects::TFrameEffects(const TlvFilesRecord& rec, std::int64_t partStartUs)
+    : colors_(rec.Brightness, rec.Contrast, rec.Saturation, rec.Exposure), partStartUs_(partStartUs) {
   for (const TWmRec& item : rec.WaterMarks) {
     if (item.EndSec < item.StartSec) continue;
     PlacedOverlay placed;

@@ -20,12 +20,12 @@ class TFrameEffects {
  public:
   // Renders the texts and loads the pictures. An item whose picture cannot
   // be read is left out, with an error in the log; the others still apply.
-  explicit TFrameEffects(const TlvFilesRecord& rec);
+  // `partStartUs`: where the converted part begins in the title.
+  TFrameEffects(const TlvFilesRecord& rec, std::int64_t partStartUs);
 
-  // Any thread; `ptsUs` is the frame's time in the converted part, which
-  // begins at the trim start. Items are timed in the title's seconds, as
-  // the watermark dialog shows them: the frame's second is its title time
-  // in µs / 1 000 000, truncated toward zero.
+  // Any thread; `ptsUs` is the frame's time in the converted part. Items are
+  // timed in the title's seconds, as the watermark dialog shows them: the
+  // frame's second is its title time in µs / 1 000 000, truncated toward zero.
   void Apply(TBitmap& frame, std::int64_t ptsUs) const;
 
  private:
@@ -44,14 +44,16 @@ class TFrameEffects {
 class TTaskEffects {
  public:
   // Main thread, before the run starts: entry i of `taskRows` is the row of
-  // task i, `recordOf` gives a row's job record (nullptr: none). Replaces
+  // task i and entry i of `partStartsUs` where its converted part begins in
+  // its title; `recordOf` gives a row's job record (nullptr: none). Replaces
   // what an earlier run prepared.
   template <class RecordOf>
-  void Prepare(const std::vector<int>& taskRows, RecordOf recordOf) {
+  void Prepare(const std::vector<int>& taskRows, const std::vector<std::int64_t>& partStartsUs, RecordOf recordOf) {
     tasks_.clear();
-    for (int row : taskRows) {
-      const TlvFilesRecord* rec = recordOf(row);
-      tasks_.push_back(rec != nullptr ? std::make_unique<const TFrameEffects>(*rec) : nullptr);
+    for (size_t i = 0; i < taskRows.size(); ++i) {
+      const TlvFilesRecord* rec = recordOf(taskRows[i]);
+      const std::int64_t partStartUs = i < partStartsUs.size() ? partStartsUs[i] : 0;
+      tasks_.push_back(rec != nullptr ? std::make_unique<const TFrameEffects>(*rec, partStartUs) : nullptr);
     }
   }
 

@@ -35,9 +35,8 @@ bool TSubtitleTrack::Open(int streamIndex) {
   if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return false;
   decoder->pkt_timebase = stream.time_base;
   AVDictionary* options = nullptr;
-  // The disc's own colours, as the conversion uses them.
-  const std::string palette = DvdSubtitlePalette(&input_);
-  if (!palette.empty()) av_dict_set(&options, "palette", palette.c_str(), 0);
+  // The disc's own colours and its forced captions, as the conversion takes them.
+  AddDvdSubtitleOptions(&input_, &options);
   int opened;
   {
     auto lock = LockDraining(CodecLock());

@@ -347,7 +347,7 @@ void TfrmMain::btnStartClick() {
   folderRow_->ShowStoredFolder();  // naming the outputs may have fallen back to the default folder
   if (!started.Ready) return;
   TaskRows = started.TaskRows;
-  taskEffects_.Prepare(TaskRows, [this](int row) -> const TlvFilesRecord* {
+  taskEffects_.Prepare(TaskRows, started.PartStartsUs, [this](int row) -> const TlvFilesRecord* {
     const TTitleRow* title = lvFiles->Row(row);
     return title ? &title->Record : nullptr;
   });

@@ -17,9 +17,9 @@ namespace {
 
 constexpr char kDefaultSubtitle[] = "Default";
 
-template <class Stream>
-QString EntryText(const Stream& stream) {
-  return QString::fromStdString(StreamEntryText(stream));
+template <class... Streams>
+QString EntryText(const Streams&... stream) {
+  return QString::fromStdString(StreamEntryText(stream...));
 }
 
 QComboBox* StreamList(const char* name, QWidget* parent) {
@@ -106,7 +106,7 @@ void TStreamChoice::ShowRecord(const TlvFilesRecord& rec) {
     const QSignalBlocker blocker(cmbSubtitle);
     cmbSubtitle->clear();
     cmbSubtitle->setEnabled(true);
-    for (int i = 0; i < info.SubtitleCount; ++i) cmbSubtitle->addItem(EntryText(info.Subtitles[i]));
+    for (int i = 0; i < info.SubtitleCount; ++i) cmbSubtitle->addItem(EntryText(info, info.Subtitles[i]));
     cmbSubtitle->addItem(kDefaultSubtitle);
     cmbSubtitle->setCurrentIndex(rec.SubtitleIndex < 0 ? 0 : rec.SubtitleIndex);
   }

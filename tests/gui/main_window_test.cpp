@@ -334,6 +334,20 @@ TEST_F(MainWindowTest, ReportCountsTheTitlesLeftOutAtTheStart) {
   EXPECT_EQ(messages_.shown[0].text.rfind("DVD Title 1 could not be converted: the trim starts at second 999", 0), 0u);
 }
 
+// The subtitle list marks the stream that carries forced captions: the
+// ones "Default" shows.
+TEST_F(MainWindowTest, SubtitleListMarksTheStreamWithForcedCaptions) {
+  Show();
+  window_->OpenDrive(test::DiscFolder("forced_captions"));
+  ASSERT_EQ(List()->RowCount(), 1);
+  ClickRow(0);
+  ASSERT_EQ(Subtitle()->count(), 3);
+  EXPECT_FALSE(Subtitle()->itemText(0).endsWith(kForcedCaptionsMark)) << Subtitle()->itemText(0).toStdString();
+  EXPECT_TRUE(Subtitle()->itemText(1).startsWith("33  ")) << Subtitle()->itemText(1).toStdString();
+  EXPECT_TRUE(Subtitle()->itemText(1).endsWith(kForcedCaptionsMark)) << Subtitle()->itemText(1).toStdString();
+  EXPECT_EQ(Subtitle()->itemText(2), "Default");
+}
+
 TEST_F(MainWindowTest, StreamListsFollowTheSelectedRow) {
   Show();
   window_->OpenDrive(test::DiscFolder("three_titles"));

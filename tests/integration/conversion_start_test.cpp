@@ -133,6 +133,27 @@ TEST(OutputNaming, DiscNamesAreSafeFileNames) {
   EXPECT_EQ(DiscNameOf(root + "/missing.iso"), "");
 }
 
+// Where each task's converted part begins in its title, for the watermark
+// seconds: the start of its first chapter (the sample's chapter 2 begins at
+// 8 s) plus its trim start.
+TEST(ConversionStart, PartStartsCountFromTheTitlesStart) {
+  Config config("conversion_start_part_starts");
+  const std::string drive = test::DiscFolder("sample");
+  TitleList list(drive, {0, 0, 0});
+  list.records[0].ChapterTo = 4;
+  list.records[1].ChapterFrom = list.records[1].ChapterTo = 2;
+  list.records[2].ChapterFrom = 2;
+  list.records[2].ChapterTo = 3;
+  list.records[2].TrimStart = 3'000'000;
+  TFFEncoder encoder;
+  test::ScriptedMessages boxes;
+  const StartedConversion started = StartConversion(list.rows, drive, config.ini, encoder, boxes);
+  ASSERT_EQ(started.PartStartsUs.size(), 3u);
+  EXPECT_EQ(started.PartStartsUs[0], 0);
+  EXPECT_NEAR(started.PartStartsUs[1], 8'000'000, 40'000);
+  EXPECT_NEAR(started.PartStartsUs[2], 11'000'000, 40'000);
+}
+
 // The work priority of the preferences reaches the conversion's worker (its
 // nice value, read on the worker: progress is delivered there).
 TEST(ConversionStart, WorkPriorityOfThePreferencesReachesTheWorker) {

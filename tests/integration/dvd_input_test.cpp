@@ -182,26 +182,39 @@ TEST_F(DvdInputTest, VanishedDiscEndsWithAnIoError) {
   EXPECT_EQ(stream->Read(buffer.data(), 2048), DVDREADER_EIO) << "the error persists";
 }
 
-TEST_F(DvdInputTest, SubpicturePaletteComesFromTheDisc) {
+// The options of the subtitle decoder: the disc's colours always, the
+// forced captions only where "Default" delivers a stream for them.
+TEST_F(DvdInputTest, SubpictureDecoderOptionsComeFromTheDisc) {
   Input input = OpenTitle(DiscFolder("sample"), Param(0, 0, 99, 0x80, 0x20));
   ASSERT_TRUE(input);
+  AVDictionary* options = nullptr;
+  AddDvdSubtitleOptions(input.get(), &options);
+  ASSERT_NE(av_dict_get(options, "palette", nullptr, 0), nullptr);
   // dvdauthor's default palette: white, then black.
-  std::string palette = DvdSubtitlePalette(input.get());
+  const std::string palette = av_dict_get(options, "palette", nullptr, 0)->value;
   EXPECT_TRUE(palette.starts_with("ffffff,000000,")) << palette;
   EXPECT_EQ(palette.size(), 16 * 7 - 1u);
-  // The subtitle decoder takes it as it is.
+  EXPECT_EQ(av_dict_get(options, "forced_subs_only", nullptr, 0), nullptr) << "a chosen stream shows all";
+  // The subtitle decoder takes them as they are.
   int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
   ASSERT_GE(index, 0);
   const AVCodec* codec = avcodec_find_decoder(input->streams[index]->codecpar->codec_id);
   std::unique_ptr<AVCodecContext, CodecCloser> dec(avcodec_alloc_context3(codec));
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "palette", palette.c_str(), 0);
   EXPECT_EQ(avcodec_open2(dec.get(), codec, &options), 0);
-  EXPECT_EQ(av_dict_count(options), 0) << "option taken";
+  EXPECT_EQ(av_dict_count(options), 0) << "options taken";
   av_dict_free(&options);
+
+  Input forced = OpenTitle(DiscFolder("forced_captions"), Param(0, 0, 99, 0x80, 0));
+  ASSERT_TRUE(forced);
+  AddDvdSubtitleOptions(forced.get(), &options);
+  ASSERT_NE(av_dict_get(options, "forced_subs_only", nullptr, 0), nullptr) << "\"Default\" shows the forced captions";
+  EXPECT_STREQ(av_dict_get(options, "forced_subs_only", nullptr, 0)->value, "1");
+  av_dict_free(&options);
+
   AVFormatContext* plain = nullptr;
   ASSERT_EQ(avformat_open_input(&plain, (DiscFolder("sample") + "/VIDEO_TS/VTS_01_1.VOB").c_str(), nullptr, nullptr), 0);
-  EXPECT_EQ(DvdSubtitlePalette(plain), "") << "no DVD title";
+  AddDvdSubtitleOptions(plain, &options);
+  EXPECT_EQ(av_dict_count(options), 0) << "no DVD title";
   avformat_close_input(&plain);
 }
 

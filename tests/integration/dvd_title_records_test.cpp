@@ -101,7 +101,7 @@ std::vector<DiscCase> AllDiscs() {
   // second_unreadable is left to the test below: lsdvd itself crashes on it.
   std::vector<DiscCase> cases;
   for (const char* disc : {"sample", "three_titles", "ntsc_wide", "ntsc_43", "no_audio", "eight_audio", "many_subs",
-                           "twelve_titles", "damaged", "truncated", "bench40"}) {
+                           "twelve_titles", "damaged", "truncated", "bench40", "forced_captions"}) {
     cases.push_back({disc, false});
     cases.push_back({disc, true});
   }
@@ -112,6 +112,22 @@ INSTANTIATE_TEST_SUITE_P(Discs, TitleRecordsTest, testing::ValuesIn(AllDiscs()),
                          [](const testing::TestParamInfo<DiscCase>& info) {
                            return info.param.disc + (info.param.image ? "_iso" : "_folder");
                          });
+
+// The streams found with forced captions: on forced_captions the English
+// one (0x21) holds a forced caption beside a normal one, the French one
+// (0x20) only a normal caption; the other discs have none.
+TEST(TitleRecords, StreamsWithForcedCaptionsAreMarked) {
+  ASSERT_TRUE(DVDPlugIn::LoadDVDLib(test::BuildDir() + "/LibAV"));
+  for (const auto& [drive, forced] : {std::pair{test::DiscFolder("forced_captions"), 1u << 1},
+                                      {test::DiscImage("forced_captions"), 1u << 1},
+                                      {test::DiscFolder("three_titles"), 0u}, {test::DiscFolder("many_subs"), 0u}}) {
+    SCOPED_TRACE(drive);
+    ASSERT_GE(DVDPlugIn::EnumTitles(drive), 1);
+    TDVDTitleInfo info;
+    ASSERT_TRUE(DVDPlugIn::GetTitleInfo(0, info));
+    EXPECT_EQ(info.ForcedSubtitleStreams, forced);
+  }
+}
 
 TEST(TitleRecords, UnreadableTitleSetFailsOnlyItsTitle) {
   ASSERT_TRUE(DVDPlugIn::LoadDVDLib(test::BuildDir() + "/LibAV"));

@@ -8,6 +8,7 @@
 #include "edit/frame_effects.h"
 #include "engine/component/ff_encoder.h"
 #include "engine/component/main_thread_queue.h"
+#include "engine/setup/dvd_input.h"
 #include "support/decoded_media.h"
 #include "support/gui_app.h"
 #include "support/picture_reads.h"
@@ -21,6 +22,7 @@ constexpr int kBoxLeft = 40, kBoxTop = 40, kBoxWidth = 240, kBoxHeight = 64;
 
 TlvFilesRecord Adjusted(int startSec, int endSec) {
   TlvFilesRecord rec;
+  rec.ChapterTo = 99;  // the whole title
   rec.Brightness = 384;  // levels times 1.5
   TWmRec text;
   text.Kind = kWmText;
@@ -55,8 +57,8 @@ std::vector<FrameReads> Convert(const std::string& path, DecodedMedia& media) {
 }
 
 // Converts `title` of `disc` twice, with the effects of `effectsRow` and
-// untouched, both from its TrimStart for `lengthUs`, into dir/task0.mp4 and
-// dir/task1.mp4, as the conversion start hands a trimmed title on.
+// untouched, both from its chapter range and TrimStart for `lengthUs`, into
+// dir/task0.mp4 and dir/task1.mp4, as the conversion start hands a title on.
 void ConvertWithAndWithout(const TlvFilesRecord& effectsRow, const std::string& disc, int title, std::int64_t lengthUs,
                            const std::string& dir) {
   EnsureGuiApplication();
@@ -65,8 +67,9 @@ void ConvertWithAndWithout(const TlvFilesRecord& effectsRow, const std::string& 
   ASSERT_TRUE(encoder.LoadAVLib(BuildDir() + "/LibAV")) << encoder.LastErrMsg();
   std::vector<TlvFilesRecord> rows = {effectsRow, TlvFilesRecord{}};
   std::vector<int> taskRows;
+  std::vector<std::int64_t> partStartsUs;
   for (int row = 0; row < 2; ++row) {
-    DVDPlugIn::SetDVDParam(Param(title, 0, 99, 0x80, 0));
+    DVDPlugIn::SetDVDParam(Param(title, effectsRow.ChapterFrom, effectsRow.ChapterTo, 0x80, 0));
     TInputOptions input;
     InitInputOptions(input);
     if (effectsRow.TrimStart > 0) input.StartTime = effectsRow.TrimStart;
@@ -81,9 +84,11 @@ void ConvertWithAndWithout(const TlvFilesRecord& effectsRow, const std::string& 
     ASSERT_TRUE(encoder.SetOutputFile(task, dir + "/task" + std::to_string(task) + ".mp4", &options))
         << encoder.LastErrMsg();
     taskRows.push_back(row);
+    partStartsUs.push_back(DvdTitleStartUs(encoder.InputProbe(task, 0).Input()) +
+                           std::max<std::int64_t>(effectsRow.TrimStart, 0));
   }
   TTaskEffects effects;
-  effects.Prepare(taskRows, [&](int row) { return &rows.at(row); });
+  effects.Prepare(taskRows, partStartsUs, [&](int row) { return &rows.at(row); });
   encoder.SetOnCustomHook([&](TFFEncoder*, PHookInfo info) { effects.Apply(*info); });
   std::atomic<bool> ended{false};
   encoder.SetOnTerminate([&](TFFEncoder*, const TTerminateInfo& info) {
@@ -129,14 +134,30 @@ TEST(FrameEffectsDiscTest, BrightnessOnEveryFrameTextOnlyInItsSeconds) {
   EXPECT_EQ(marked, 50);  // two seconds at 25 frames each
 }
 
+struct PartCase {
+  const char* name;
+  int chapterFrom, chapterTo;
+  std::int64_t trimStartUs;
+  std::int64_t lengthUs;
+  double outputStart;  // where title second 12 begins in the output
+};
+
+void PrintTo(const PartCase& c, std::ostream* os) { *os << c.name; }
+
+class WatermarkPartTest : public testing::TestWithParam<PartCase> {};
+
 // Watermark seconds are the title's seconds, as the watermark dialog shows
-// them, whatever part of the title is converted: seconds 12 … 13 of a title
-// converted from 10 s are 2 … 4 s of the output.
-TEST(FrameEffectsDiscTest, WatermarkSecondsAreTitleSecondsInATrimmedTitle) {
-  const std::string dir = ScratchDir("frame_effects_trimmed");
+// them, whatever part of the title is converted: seconds 12 … 13 of the
+// sample's first title (chapter 2 begins at 8 s) are drawn on the frames
+// that show those seconds, and nowhere else.
+TEST_P(WatermarkPartTest, WatermarkSecondsAreTitleSeconds) {
+  const PartCase& c = GetParam();
+  const std::string dir = ScratchDir(std::string("frame_effects_") + c.name);
   TlvFilesRecord trimmed = Adjusted(12, 13);
-  trimmed.TrimStart = 10000000;
-  ConvertWithAndWithout(trimmed, "sample", 0, 5000000, dir);
+  trimmed.ChapterFrom = c.chapterFrom;
+  trimmed.ChapterTo = c.chapterTo;
+  trimmed.TrimStart = c.trimStartUs;
+  ConvertWithAndWithout(trimmed, "sample", 0, c.lengthUs, dir);
   if (HasFatalFailure()) return;
   DecodedMedia hooked, reference;
   const std::vector<FrameReads> hookedReads = Convert(dir + "/task0.mp4", hooked);
@@ -155,9 +176,15 @@ TEST(FrameEffectsDiscTest, WatermarkSecondsAreTitleSecondsInATrimmedTitle) {
       lastMarked = std::max(lastMarked, hooked.frames[i].seconds);
     }
   }
-  EXPECT_NEAR(firstMarked, 2.0, 0.05);
-  EXPECT_NEAR(lastMarked, 3.96, 0.05);
+  EXPECT_NEAR(firstMarked, c.outputStart, 0.05);
+  EXPECT_NEAR(lastMarked, c.outputStart + 1.96, 0.05);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, WatermarkPartTest,
+                         testing::Values(PartCase{"trimmed_title", 1, 99, 10000000, 5000000, 2.0},
+                                         PartCase{"second_chapter", 2, 2, 0, 7000000, 4.0},
+                                         PartCase{"trimmed_second_chapter", 2, 3, 3000000, 5000000, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kx::test

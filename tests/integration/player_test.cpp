@@ -364,6 +364,30 @@ TEST_F(PlayerTest, TheChosenSubtitleShowsInItsSecondsOnly) {
   }
 }
 
+// "Default" shows what a player shows with subtitles off: the forced caption
+// (3.5 … 5 s) of the stream in the sound's language, not its normal one
+// (1 … 2.5 s); with that stream chosen both show.
+TEST_F(PlayerTest, DefaultShowsTheForcedCaptionsOnly) {
+  struct Case {
+    int subtitleId;
+    bool normalShown;
+  };
+  for (const Case c : {Case{0, false}, Case{0x21, true}}) {
+    SCOPED_TRACE(c.subtitleId);
+    ASSERT_TRUE(OpenTitle1("forced_captions", false, c.subtitleId));
+    ASSERT_TRUE(WaitFor([&] { return surface_.Last().second == 2; }, std::chrono::seconds(8)));
+    Pump(std::chrono::milliseconds(200));
+    if (c.normalShown)
+      EXPECT_GT(surface_.LastDrawn(), 500);
+    else
+      EXPECT_EQ(surface_.LastDrawn(), 0);
+    ASSERT_TRUE(WaitFor([&] { return surface_.Last().second == 4; }, std::chrono::seconds(5)));
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_GT(surface_.LastDrawn(), 500) << "the forced caption";
+    player_.Stop(true);
+  }
+}
+
 // A/V sync where it is heard: on the sync disc each second starts with a
 // new picture mark and a tone burst; the picture comes within 40 ms of the
 // sound, both at the start and after a seek.

@@ -56,8 +56,9 @@ std::vector<PictureRun> DrawnPictures(const std::string& path) {
 
 struct BurnCase {
   const char* name;
+  const char* disc;
   int subtitleId;
-  double cueStart, cueEnd;  // seconds; equal: nothing burnt
+  std::vector<std::pair<double, double>> cues;  // seconds the pictures show a caption
 };
 
 void PrintTo(const BurnCase& c, std::ostream* os) { *os << c.name; }
@@ -68,6 +69,7 @@ TEST_P(BurnTest, Mp4ShowsTheChosenSubtitleInItsSecondsOnly) {
   const BurnCase& c = GetParam();
   const std::string output = ScratchDir(std::string("burn_") + c.name) + "/out.mp4";
   TitleJob job;
+  job.disc = c.disc;
   job.param = Param(0, 0, 99, 0x80, c.subtitleId);
   job.outputOptions = {{"vcodec", "libx264"}, {"acodec", "aac"}, {"t", "6"}};
   ASSERT_TRUE(Convert(job, output));
@@ -75,16 +77,27 @@ TEST_P(BurnTest, Mp4ShowsTheChosenSubtitleInItsSecondsOnly) {
   const std::vector<PictureRun> pictures = DrawnPictures(output);
   ASSERT_EQ(pictures.size(), 150u);
   for (const PictureRun& picture : pictures) {
-    // A frame's margin on either side of the cue's edges.
-    if (std::abs(picture.seconds - c.cueStart) < 0.1 || std::abs(picture.seconds - c.cueEnd) < 0.1) continue;
-    const bool inCue = picture.seconds > c.cueStart && picture.seconds < c.cueEnd;
-    EXPECT_EQ(picture.drawn, inCue) << "at " << picture.seconds << " s";
+    bool nearEdge = false, inCue = false;
+    for (const auto& [start, end] : c.cues) {
+      // A frame's margin on either side of the cue's edges.
+      nearEdge = nearEdge || std::abs(picture.seconds - start) < 0.1 || std::abs(picture.seconds - end) < 0.1;
+      inCue = inCue || (picture.seconds > start && picture.seconds < end);
+    }
+    if (!nearEdge) EXPECT_EQ(picture.drawn, inCue) << "at " << picture.seconds << " s";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, BurnTest,
-                         testing::Values(BurnCase{"english", 0x20, 1, 4}, BurnCase{"none", 0, 0, 0}),
-                         [](const testing::TestParamInfo<BurnCase>& info) { return std::string(info.param.name); });
+// "Default" (id 0) shows what a player shows with subtitles off: on a disc
+// without forced captions nothing, on one with them the forced caption of
+// the stream in the sound's language (English) and not its normal one; the
+// stream chosen shows both.
+INSTANTIATE_TEST_SUITE_P(
+    Choices, BurnTest,
+    testing::Values(BurnCase{"english", "three_titles", 0x20, {{1, 4}}}, BurnCase{"none", "three_titles", 0, {}},
+                    BurnCase{"forced_by_default", "forced_captions", 0, {{3.5, 5}}},
+                    BurnCase{"forced_stream_chosen", "forced_captions", 0x21, {{1, 2.5}, {3.5, 5}}},
+                    BurnCase{"stream_without_forced", "forced_captions", 0x20, {{1, 2.5}}}),
+    [](const testing::TestParamInfo<BurnCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TranscodeSubtitleTest, ProgramStreamCarriesTheSubpictures) {
   const std::string output = ScratchDir("subtitle_carried") + "/out.mpg";

@@ -138,6 +138,7 @@ struct SecondCase {
   int startSec, endSec;
   std::int64_t ptsUs;
   bool drawn;
+  std::int64_t partStartUs = 0;  // where the converted part begins in the title
 };
 
 class SecondsTest : public WatermarkTest, public testing::WithParamInterface<SecondCase> {};
@@ -150,7 +151,7 @@ TEST_P(SecondsTest, DrawnOnlyInItsSeconds) {
   item.EndSec = c.endSec;
   rec.WaterMarks.push_back(item);
   TBitmap frame = Solid(4, 4, 0);
-  TFrameEffects(rec).Apply(frame, c.ptsUs);
+  TFrameEffects(rec, c.partStartUs).Apply(frame, c.ptsUs);
   EXPECT_EQ(ChangedBox(frame), c.drawn ? (Box{1, 1, 3, 3}) : Box{});
 }
 
@@ -159,7 +160,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondsTest,
                                          SecondCase{3, 3, 3999999, true}, SecondCase{3, 3, 4000000, false},
                                          SecondCase{0, 0, 999999, true}, SecondCase{1, 1, 999999, false},
                                          SecondCase{0, 0, -999999, true}, SecondCase{-1, -1, -1000000, true},
-                                         SecondCase{5, 4, 4500000, false}, SecondCase{5, 4, 5500000, false}));
+                                         SecondCase{5, 4, 4500000, false}, SecondCase{5, 4, 5500000, false},
+                                         SecondCase{9, 9, 999999, false, 8000000},
+                                         SecondCase{9, 9, 1000000, true, 8000000},
+                                         SecondCase{9, 9, 1500000, true, 7500000}));
 
 TEST_F(WatermarkTest, TransparentTextChangesOnlyItsGlyphs) {
   const TWmRec item = TextItem("Wm", 5, 4, 40, 30);
@@ -170,7 +174,7 @@ TEST_F(WatermarkTest, TransparentTextChangesOnlyItsGlyphs) {
   TBitmap frame = before;
   TlvFilesRecord rec;
   rec.WaterMarks.push_back(item);
-  TFrameEffects(rec).Apply(frame, 0);
+  TFrameEffects(rec, 0).Apply(frame, 0);
 
   int clear = 0, solid = 0;
   for (int y = 0; y < frame.Height; ++y)
@@ -227,7 +231,7 @@ TEST_F(WatermarkTest, LaterItemsOverEarlierOnesAfterTheColours) {
   rec.Brightness = 512;
   rec.WaterMarks = {Block(0, 0, 3, 1, 0xFF0000), Block(1, 0, 3, 1, 0x0000FF)};
   TBitmap frame = Solid(5, 1, 10);
-  TFrameEffects(rec).Apply(frame, 0);
+  TFrameEffects(rec, 0).Apply(frame, 0);
   // Blue, green, red of each pixel: red box, then blue over its right part, then the adjusted grey.
   const std::vector<std::uint8_t> expected = {0, 0, 254, 254, 0, 0, 254, 0, 0, 254, 0, 0, 19, 19, 19};
   EXPECT_EQ(std::vector<std::uint8_t>(frame.Pixels.begin(), frame.Pixels.begin() + 15), expected);
@@ -277,7 +281,7 @@ TEST_P(PictureFileTest, LoadedOnceAndStretchedToTheStoredSize) {
   const std::string file = Picture(c.file, 4, 2);
   TlvFilesRecord rec;
   rec.WaterMarks.push_back(PictureItem(file, 1, 1, c.storedWidth, c.storedHeight));
-  const TFrameEffects effects(rec);
+  const TFrameEffects effects(rec, 0);
   std::filesystem::remove(file);
   TBitmap frame = Solid(12, 8, 0);
   effects.Apply(frame, 0);
@@ -299,7 +303,7 @@ TEST_F(PictureTest, UnreadablePictureIsLeftOutAndTheRestApplies) {
   rec.Exposure = 256;
   rec.WaterMarks = {PictureItem(dir_ + "/missing.bmp", 0, 0, 0, 0), Block(2, 0, 1, 1, 0xFFFFFF)};
   TBitmap frame = Solid(4, 1, 128);
-  TFrameEffects(rec).Apply(frame, 0);
+  TFrameEffects(rec, 0).Apply(frame, 0);
   EXPECT_EQ(Pixel(frame, 0, 0)[0], 237);
   EXPECT_EQ(Pixel(frame, 2, 0)[0], (237 + 255 * 255) >> 8);
 }
@@ -309,7 +313,7 @@ TEST_F(WatermarkTest, TasksFindTheirRowsAndKeepTheirOwnCopies) {
   rows[0].Brightness = 512;
   rows[2].Exposure = 256;
   TTaskEffects effects;
-  effects.Prepare({2, 0}, [&](int row) { return &rows.at(row); });
+  effects.Prepare({2, 0}, {0, 0}, [&](int row) { return &rows.at(row); });
   rows[2].Exposure = 0;  // edits after the start do not reach the run
 
   struct HookCase {

@@ -70,6 +70,8 @@ class TAVProbe {
   std::string FileInfoText();
 
   const std::string& LastErrMsg() const { return lastErrMsg_; }
+  // The input described, or null.
+  const AVFormatContext* Input() const { return input_; }
   const std::string& FormatName() const { return formatName_; }
   std::int64_t FileSize() const { return fileSize_; }
   int StreamCount() const { return streamCount_; }

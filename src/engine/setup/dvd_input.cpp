@@ -71,16 +71,29 @@ const TitleStream* DvdInputStream(const AVFormatContext* ctx) {
   return source ? &source->Stream() : nullptr;
 }
 
-std::string DvdSubtitlePalette(const AVFormatContext* ctx) {
+void AddDvdSubtitleOptions(const AVFormatContext* ctx, AVDictionary** options) {
   const TitleStream* stream = DvdInputStream(ctx);
-  if (!stream) return {};
-  std::string option;
+  if (!stream) return;
+  std::string palette;
   for (uint32_t rgb : stream->Palette()) {
     char entry[8];
     std::snprintf(entry, sizeof entry, "%06x", rgb & 0xFFFFFF);
-    option += (option.empty() ? "" : ",") + std::string(entry);
+    palette += (palette.empty() ? "" : ",") + std::string(entry);
   }
-  return option;
+  av_dict_set(options, "palette", palette.c_str(), 0);
+  if (stream->ForcedCaptionsOnly()) av_dict_set(options, "forced_subs_only", "1", 0);
+}
+
+std::int64_t DvdTitleStartUs(const AVFormatContext* ctx) {
+  const TitleStream* stream = DvdInputStream(ctx);
+  if (!stream) return 0;
+  const std::vector<TDVDChapterMark> chapters = stream->Chapters();
+  return chapters.empty() ? 0 : av_rescale(chapters.front().TitleTime, AV_TIME_BASE, 90000);
+}
+
+bool DvdForcedCaptionsOnly(const AVFormatContext* ctx) {
+  const TitleStream* stream = DvdInputStream(ctx);
+  return stream != nullptr && stream->ForcedCaptionsOnly();
 }
 
 }  // namespace kx

@@ -1,6 +1,7 @@
 #pragma once
 // The "opendvd:" input: a title of a DVD read through the plug-in, handed to
 // FFmpeg's MPEG program stream demuxer through a custom AVIOContext.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,17 @@ int OpenDvdInput(AVFormatContext** ctx, const std::string& drive, AVDictionary**
 // The reader behind an "opendvd:" input (palette, bad sectors); null otherwise.
 const TitleStream* DvdInputStream(const AVFormatContext* ctx);
 
-// The disc's subpicture colours as the dvdsub decoder's "palette" option
-// ("rrggbb,…", 16 entries), so subtitles show the disc's own colours; empty
-// for inputs that are no DVD title.
-std::string DvdSubtitlePalette(const AVFormatContext* ctx);
+// The dvdsub decoder's options for a DVD title: the disc's subpicture colours
+// ("palette", "rrggbb,…" with 16 entries), so subtitles show the disc's own
+// colours, and "forced_subs_only" where the title's subpicture stream is
+// there for its forced captions. Nothing for inputs that are no DVD title.
+void AddDvdSubtitleOptions(const AVFormatContext* ctx, AVDictionary** options);
+
+// Where the chapters a DVD title input delivers begin in the whole title, in
+// µs; 0 for inputs that are no DVD title.
+std::int64_t DvdTitleStartUs(const AVFormatContext* ctx);
+
+// The subpicture stream of a DVD title is there for its forced captions only.
+bool DvdForcedCaptionsOnly(const AVFormatContext* ctx);
 
 }  // namespace kx

@@ -1,6 +1,7 @@
 // Creating an output file and its streams from the pending settings. Runs on
 // the thread that sets the task up; the encoders are configured here and
 // opened by the run.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,7 @@ extern "C" {
 #include "engine/setup/audio_layout.h"
 #include "engine/setup/codec_by_name.h"
 #include "engine/setup/custom_ffmpeg.h"
+#include "engine/setup/dvd_input.h"
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/setup/output_opener.h"
 #include "engine/support/unicode_names.h"
@@ -226,8 +228,13 @@ void TCustomFFmpeg::AddStreams(TOutputFile& file) {
   subtitle = subtitle && !settings_.subtitle.disable;
   // DVD subpictures either travel as they are or are burnt into the picture;
   // a subtitle never fails a conversion.
+  // A DVD title's forced captions (the subtitle choice "Default") are burnt
+  // in as a player shows them, never carried as a stream that would show
+  // every subpicture of theirs.
   const bool bitmapSubtitles = InputsHaveBitmapSubtitles();
-  if (subtitle && bitmapSubtitles && !CarriesBitmapSubtitles(format)) subtitle = false;
+  const bool forcedOnly = std::any_of(inputs_.begin(), inputs_.end(),
+                                      [](const TInputFile& input) { return DvdForcedCaptionsOnly(input.ctx.get()); });
+  if (subtitle && bitmapSubtitles && (!CarriesBitmapSubtitles(format) || forcedOnly)) subtitle = false;
   file.burnSubtitles = bitmapSubtitles && !subtitle && video && !settings_.subtitle.disable;
 
   try {

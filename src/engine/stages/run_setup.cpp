@@ -399,11 +399,8 @@ void TTranscodeRun::OpenDecoders() {
       ist.decoder->thread_count = CodecThreadCount(*codec, env_.tasksAtOnce);
       ist.decoder->skip_frame = ist.stream->discard;  // "vdt": the decoder leaves such pictures out
       DictionaryPtr options = env_.generic.CodecOptions(par.codec_type, codec, false);
-      if (par.codec_id == AV_CODEC_ID_DVD_SUBTITLE) {
-        const std::string palette = DvdSubtitlePalette(env_.inputs[ist.fileIndex].ctx.get());
-        if (!palette.empty()) DictionarySet(options, "palette", palette.c_str());
-      }
       AVDictionary* raw = options.release();
+      if (par.codec_id == AV_CODEC_ID_DVD_SUBTITLE) AddDvdSubtitleOptions(env_.inputs[ist.fileIndex].ctx.get(), &raw);
       int opened = 0;
       {
         std::lock_guard lock(CodecLock());
