@@ -7,15 +7,14 @@
 namespace kx {
 
 TConvertedLook::TConvertedLook(const TlvFilesRecord& rec)
-    : effects_(rec),
-      trimStartUs_(std::max<std::int64_t>(rec.TrimStart, 0)),
+    : effects_(rec, 0),
       cropTop_(std::max(rec.CropTop, 0)),
       cropLeft_(std::max(rec.CropLeft, 0)),
       cropBottom_(std::max(rec.CropBottom, 0)),
       cropRight_(std::max(rec.CropRight, 0)) {}
 
 void TConvertedLook::Apply(TBitmap& picture, std::int64_t titlePtsUs) const {
-  effects_.Apply(picture, titlePtsUs - trimStartUs_);
+  effects_.Apply(picture, titlePtsUs);
   const int keptWidth = picture.Width - cropLeft_ - cropRight_;
   const int keptHeight = picture.Height - cropTop_ - cropBottom_;
   const bool cuts = cropTop_ + cropLeft_ + cropBottom_ + cropRight_ > 0;

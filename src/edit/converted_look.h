@@ -21,7 +21,6 @@ class TConvertedLook {
 
  private:
   TFrameEffects effects_;
-  std::int64_t trimStartUs_;
   int cropTop_, cropLeft_, cropBottom_, cropRight_;
 };
 
