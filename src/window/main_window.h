@@ -73,6 +73,7 @@ class TfrmMain : public QMainWindow {
   void ConnectMenus();
   void FormCreate();
   void FormShow();
+  void CropBlackBars();
   bool FormCloseQuery();
   void FillDriveMenu();
 

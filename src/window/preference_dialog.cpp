@@ -16,6 +16,7 @@
 #include "app/folder_settings.h"
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
+#include "conversion/auto_crop.h"
 #include "window/desktop_links.h"
 #include "controls/dialog_keys.h"
 
@@ -75,6 +76,8 @@ TfrmPreference::TfrmPreference(std::string settingsIni, MessageBoxes& messages, 
   layout->addWidget(CreateSnapshotGroups());
   layout->addWidget(CreatePriorityGroup());
   layout->addLayout(CreateParallelRow());
+  ckAutoCrop = CheckBox("ckAutoCrop", "Crop &black bars automatically", this);
+  layout->addWidget(ckAutoCrop);
   layout->addStretch();
   layout->addLayout(buttons);
   MakeOkTheEnterKey(*this, *btnOk);
@@ -158,6 +161,7 @@ void TfrmPreference::showEvent(QShowEvent* event) {
   settings.folder = CheckFolderSetting(settingsIni_, kSnapOutPutDirKey);
   ShowSettings(settings);
   spedParallel->setValue(ReadParallelTitles(settingsIni_));
+  ckAutoCrop->setChecked(ReadAutoCrop(settingsIni_));
   QDialog::showEvent(event);
 }
 
@@ -180,6 +184,7 @@ void TfrmPreference::KeepOneTicked(QCheckBox* clicked, QCheckBox* other) {
 void TfrmPreference::btnDefaultClick() {
   ShowSettings(DefaultSnapshotSettings());
   spedParallel->setValue(DefaultParallelTitles());
+  ckAutoCrop->setChecked(false);
 }
 
 void TfrmPreference::btnOkClick() {
@@ -193,6 +198,7 @@ void TfrmPreference::btnOkClick() {
   settings.priority = priority_->checkedId();
   StoreSnapshotSettings(settingsIni_, settings);
   StoreParallelTitles(settingsIni_, spedParallel->value());
+  StoreAutoCrop(settingsIni_, ckAutoCrop->isChecked());
   accept();
 }
 

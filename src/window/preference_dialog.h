@@ -54,6 +54,7 @@ class TfrmPreference : public QDialog {
   QSlider* trcCmp = nullptr;
   QButtonGroup* priority_ = nullptr;
   QSpinBox* spedParallel = nullptr;  // "Titles converted at once", 1 … the cores
+  QCheckBox* ckAutoCrop = nullptr;    // "Crop black bars automatically" on new rows
 };
 
 }  // namespace kx

@@ -169,9 +169,9 @@ TEST_F(MainWindowTest, DiscWithUnreadableTitleListsTheOthers) {
   TTitleList* list = List();
   ASSERT_EQ(list->RowCount(), 2);
   EXPECT_FALSE(list->isHeaderHidden());
-  const char* captions[] = {"Source", "Duration", "Trim Length", "Frame Size", "Video Format", "Progress"};
-  ASSERT_EQ(list->columnCount(), 6);
-  for (int column = 0; column < 6; ++column) EXPECT_EQ(list->headerItem()->text(column), captions[column]);
+  const char* captions[] = {"Source", "Duration", "Trim Length", "Frame Size", "Video Format", "Feature", "Progress"};
+  ASSERT_EQ(list->columnCount(), 7);
+  for (int column = 0; column < 7; ++column) EXPECT_EQ(list->headerItem()->text(column), captions[column]);
   ExpectNoTextCut(*list);
   const int titleIndexes[] = {0, 2};
   for (int row = 0; row < 2; ++row) {
@@ -551,6 +551,37 @@ TEST_F(MainWindowTest, SelectAllAndNoneTickEveryTitle) {
   Find<QAction>("mniSelectNone")->trigger();
   Find<QAction>("mniSelectAll")->trigger();
   EXPECT_EQ(ticks(), QList<bool>({true, true, true}));
+}
+
+// A disc that hides its film among decoys: the film is marked and ticked
+// alone, each decoy says why it is one, the log says why the ticks differ,
+// and "Select main feature" brings the film-only choice back.
+TEST_F(MainWindowTest, DecoysAreMarkedAndOnlyTheMainFeatureIsTicked) {
+  Show();
+  window_->OpenDrive(test::DiscImage("decoys"));
+  ASSERT_EQ(List()->RowCount(), 11);
+  for (int row = 0; row < 11; ++row) {
+    SCOPED_TRACE(row);
+    const QString feature = List()->Row(row)->text(colFeature);
+    EXPECT_EQ(List()->Row(row)->checkState(colSource), row == 2 ? Qt::Checked : Qt::Unchecked);
+    if (row == 2)
+      EXPECT_EQ(feature, "   Main feature");
+    else if (row == 10)
+      EXPECT_EQ(feature, "");
+    else
+      EXPECT_TRUE(feature.startsWith("   Decoy: ") && feature.size() > 12) << feature.toStdString();
+  }
+  EXPECT_EQ(List()->Row(1)->text(colFeature), "   Decoy: repeats its cells");
+  ExpectNoTextCut(*List());
+  const QString log = Find<QPlainTextEdit>("mmoLog")->toPlainText();
+  EXPECT_TRUE(log.contains("The disc has 9 decoy titles: only the main feature, title 3, is ticked."))
+      << log.toStdString();
+
+  Find<QAction>("mniSelectAll")->trigger();
+  Find<QAction>("mniSelectMainFeature")->trigger();
+  for (int row = 0; row < 11; ++row)
+    EXPECT_EQ(List()->Row(row)->checkState(colSource), row == 2 ? Qt::Checked : Qt::Unchecked) << row;
+  EXPECT_TRUE(Find<QMenu>("skPopupMenuEdit")->actions().contains(Find<QAction>("mniSelectMainFeature")));
 }
 
 TEST_F(MainWindowTest, ClearLeavesNoTitleToStepTo) {
