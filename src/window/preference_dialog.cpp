@@ -76,7 +76,7 @@ TfrmPreference::TfrmPreference(std::string settingsIni, MessageBoxes& messages, 
   layout->addWidget(CreateSnapshotGroups());
   layout->addWidget(CreatePriorityGroup());
   layout->addLayout(CreateParallelRow());
-  ckAutoCrop = CheckBox("ckAutoCrop", "Crop &black bars automatically", this);
+  ckAutoCrop = CheckBox("ckAutoCrop", "Crop black bars &automatically", this);
   layout->addWidget(ckAutoCrop);
   layout->addStretch();
   layout->addLayout(buttons);

@@ -13,11 +13,6 @@ TTitleRow::TTitleRow(const DiscTitle& title) : Record(NewTitleJob(title.TitleInd
   const auto texts = TitleRowTexts(title.TitleIndex, title.Info);
   for (int column = 0; column < kTitleColumnCount; ++column) setText(column, QString::fromStdString(texts[column]));
   setText(colFeature, QString::fromStdString(FeatureText(title.Role, title.RoleReason)));
-  if (Role == DVD_TITLE_MAIN_FEATURE) {
-    QFont bold = font(colFeature);
-    bold.setBold(true);
-    setFont(colFeature, bold);
-  }
   setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
   setCheckState(colSource, Qt::Checked);
 }

@@ -584,6 +584,23 @@ TEST_F(MainWindowTest, DecoysAreMarkedAndOnlyTheMainFeatureIsTicked) {
   EXPECT_TRUE(Find<QMenu>("skPopupMenuEdit")->actions().contains(Find<QAction>("mniSelectMainFeature")));
 }
 
+// Preference "Crop black bars automatically": a new row comes with its bars
+// cropped, and the log says what was found.
+TEST_F(MainWindowTest, PreferredAutoCropCutsTheBarsOfNewRows) {
+  Show();
+  WriteString(GlobalObject->SettingsIniName(), "settings", "autoCropBars", "1");
+  window_->OpenDrive(test::DiscImage("letterbox"));
+  ASSERT_EQ(List()->RowCount(), 1);
+  const TlvFilesRecord& rec = List()->Row(0)->Record;
+  // tests/fixtures/discs/letterbox.json draws bars of 9, 71, 7 and 73 pixels.
+  EXPECT_EQ(rec.CropLeft, 10);
+  EXPECT_EQ(rec.CropTop, 72);
+  EXPECT_EQ(rec.CropRight, 8);
+  EXPECT_EQ(rec.CropBottom, 74);
+  const QString log = Find<QPlainTextEdit>("mmoLog")->toPlainText();
+  EXPECT_TRUE(log.contains("DVD Title 1: black bars cropped (left 10, top 72, right 8, bottom 74)")) << log.toStdString();
+}
+
 TEST_F(MainWindowTest, ClearLeavesNoTitleToStepTo) {
   Show();
   window_->OpenDrive(test::DiscImage("three_titles"));
