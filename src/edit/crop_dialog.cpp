@@ -301,9 +301,15 @@ void TfrmCrop::LoadTitle(TlvFilesRecord& rec, const std::string& drive) {
     RectTracker->SetLimit(view_.adjusted(2, 2, -2, -2));
     const bool viewStored = rec.ViewCropTop || rec.ViewCropLeft || rec.ViewCropBottom || rec.ViewCropRight;
     if (viewStored) {
-      SetMargins({rec.ViewCropTop, rec.ViewCropLeft, rec.ViewCropBottom, rec.ViewCropRight});
+      const std::array<int, kSides> view{rec.ViewCropTop, rec.ViewCropLeft, rec.ViewCropBottom, rec.ViewCropRight};
+      SetMargins(view);
       // Stored margins pass the same check as typed ones, which places the rectangle.
       for (int s = 0; s < kSides; ++s) MarginChange(static_cast<Side>(s));
+      // Margins found as source pixels come back as they were found.
+      const std::array<int, kSides> source{rec.CropTop, rec.CropLeft, rec.CropBottom, rec.CropRight};
+      bool unclipped = true;
+      for (int s = 0; s < kSides; ++s) unclipped = unclipped && spedMargin_[s]->value() == view[s];
+      if (unclipped && ViewMarginsOf(source) == view) KeepExact(source);
     } else {
       // A crop set without this dialog (found bars, the command line) is in source pixels only.
       ShowSourceMargins({rec.CropTop, rec.CropLeft, rec.CropBottom, rec.CropRight});
@@ -422,17 +428,22 @@ void TfrmCrop::RectTrackerMoved() {
               view_.x() + view_.width() - r.width() - r.left()});
 }
 
-void TfrmCrop::ShowSourceMargins(const std::array<int, kSides>& source) {
-  const auto view = [&](Side side) {
-    const bool vertical = side == sUp || side == sDown;
-    return vertical ? ViewMargin(source[side], SourceHeight, view_.height())
-                    : ViewMargin(source[side], SourceWidth, view_.width());
-  };
-  SetMargins({view(sUp), view(sLeft), view(sDown), view(sRight)});
-  for (int s = 0; s < kSides; ++s) MarginChange(static_cast<Side>(s));
+std::array<int, TfrmCrop::kSides> TfrmCrop::ViewMarginsOf(const std::array<int, kSides>& source) const {
+  return {ViewMargin(source[sUp], SourceHeight, view_.height()), ViewMargin(source[sLeft], SourceWidth, view_.width()),
+          ViewMargin(source[sDown], SourceHeight, view_.height()),
+          ViewMargin(source[sRight], SourceWidth, view_.width())};
+}
+
+void TfrmCrop::KeepExact(const std::array<int, kSides>& source) {
   for (int s = 0; s < kSides; ++s) exactView_[s] = spedMargin_[s]->value();
   exactSource_ = source;
   hasExact_ = true;
+}
+
+void TfrmCrop::ShowSourceMargins(const std::array<int, kSides>& source) {
+  SetMargins(ViewMarginsOf(source));
+  for (int s = 0; s < kSides; ++s) MarginChange(static_cast<Side>(s));
+  KeepExact(source);
 }
 
 void TfrmCrop::btnCropAutoClick() {

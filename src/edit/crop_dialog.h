@@ -73,6 +73,10 @@ class TfrmCrop : public QDialog {
   void SetMargins(const std::array<int, kSides>& margins);
   // Shows margins given in source pixels; they stay exact until edited.
   void ShowSourceMargins(const std::array<int, kSides>& source);
+  // The preview margins that show `source`.
+  std::array<int, kSides> ViewMarginsOf(const std::array<int, kSides>& source) const;
+  // Keeps `source` as the exact margins while the boxes hold what they do now.
+  void KeepExact(const std::array<int, kSides>& source);
   std::array<int, kSides> SourceMargins() const;
   void SetEffect(Effect effect, int value);
   int EffectValue(Effect effect) const;

@@ -1,5 +1,7 @@
 #include "window/title_list.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,6 +56,10 @@ void TTitleList::AddTitle(const DiscTitle& title) {
     for (const char* caption : kTitleColumnCaptions) captions << caption;
     setHeaderLabels(captions);
     setHeaderHidden(false);
+    // Wider than the list, the columns scroll and the stretched last one
+    // shrinks to the header's minimum: never below its own caption.
+    header()->setMinimumSectionSize(
+        std::max(header()->minimumSectionSize(), header()->sectionSizeHint(kTitleColumnCount - 1)));
   }
   addTopLevelItem(new TTitleRow(title));
 }

@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, DiscWithUnreadableTitleListsTheOthers) {
     EXPECT_EQ(item->text(2), duration);
     EXPECT_EQ(item->text(3), "   720 x 576");
     EXPECT_EQ(item->text(4), "   MPEG-2");
-    EXPECT_EQ(item->text(5), "");
+    EXPECT_EQ(item->text(colProgress), "");
   }
 
   // The first row is selected and shown: one AC-3 track, no subtitle stream, one chapter.
@@ -528,7 +528,8 @@ TEST_F(MainWindowTest, EditMenuOpensOnRightButton) {
   EXPECT_TRUE(seen);
   QStringList items;
   for (QAction* item : menu->actions()) items << item->text();
-  EXPECT_EQ(items, QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "", "Select &all", "Select &none"}));
+  EXPECT_EQ(items, QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "", "Select &all", "Select &none",
+                                 "Select &main feature"}));
 }
 
 TEST_F(MainWindowTest, SelectAllAndNoneTickEveryTitle) {
