@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "dvd/dvd_plug_in.h"
 
 namespace kx {
@@ -41,15 +43,50 @@ std::vector<DiscTitle> ReadDiscTitles(const std::string& drive, MessageBoxes& me
   std::vector<DiscTitle> titles;
   titles.reserve(count);
   for (int i = 0; i < count; ++i) {
-    DiscTitle title{i, {}};
+    DiscTitle title{i, {}, DVD_TITLE_ORDINARY, {}};
     if (!DVDPlugIn::GetTitleInfo(i, title.Info)) {
       const std::string invalid = "Title #" + std::to_string(i + 1) + " is invalid";
       messages.Show("Warning", WithReason(invalid, ": ", DVDPlugIn::Problem(i)), MessageIcon::Warning);
       continue;
     }
+    const DVDPlugIn::TitleRole role = DVDPlugIn::RoleOf(i);
+    title.Role = role.Role;
+    title.RoleReason = role.Reason;
     titles.push_back(title);
   }
   return titles;
+}
+
+namespace {
+
+int DecoyCount(const std::vector<DiscTitle>& titles) {
+  return static_cast<int>(
+      std::count_if(titles.begin(), titles.end(), [](const DiscTitle& t) { return t.Role == DVD_TITLE_DECOY; }));
+}
+
+}  // namespace
+
+int MainFeaturePosition(const std::vector<DiscTitle>& titles) {
+  const auto main = std::find_if(titles.begin(), titles.end(),
+                                 [](const DiscTitle& t) { return t.Role == DVD_TITLE_MAIN_FEATURE; });
+  return main == titles.end() ? -1 : static_cast<int>(main - titles.begin());
+}
+
+std::vector<bool> DefaultTicks(const std::vector<DiscTitle>& titles) {
+  if (DecoyCount(titles) == 0) return std::vector<bool>(titles.size(), true);
+  std::vector<bool> ticks(titles.size(), false);
+  if (const int main = MainFeaturePosition(titles); main >= 0) ticks[main] = true;
+  return ticks;
+}
+
+std::string DefaultTicksReason(const std::vector<DiscTitle>& titles) {
+  const int decoys = DecoyCount(titles);
+  if (decoys == 0) return {};
+  const int main = MainFeaturePosition(titles);
+  const std::string count = std::to_string(decoys) + (decoys == 1 ? " decoy title" : " decoy titles");
+  if (main < 0) return "The disc has " + count + " and no main feature: no title is ticked.";
+  return "The disc has " + count + ": only the main feature, title " +
+         std::to_string(titles[main].TitleIndex + 1) + ", is ticked.";
 }
 
 }  // namespace kx

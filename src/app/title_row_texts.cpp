@@ -10,7 +10,7 @@
 namespace kx {
 
 const std::array<const char*, kTitleColumnCount> kTitleColumnCaptions{
-    "Source", "Duration", "Trim Length", "Frame Size", "Video Format", "Progress",
+    "Source", "Duration", "Trim Length", "Frame Size", "Video Format", "Feature", "Progress",
 };
 
 std::string DurationText(double seconds) {
@@ -29,7 +29,14 @@ std::array<std::string, kTitleColumnCount> TitleRowTexts(int titleIndex, const T
           duration,
           pad + std::to_string(info.Width) + " x " + std::to_string(info.Height),
           pad + DVDPlugIn::StreamTypeName(info.VideoType),
+          "",
           ""};
+}
+
+std::string FeatureText(int role, const std::string& reason) {
+  if (role == DVD_TITLE_MAIN_FEATURE) return "   Main feature";
+  if (role == DVD_TITLE_DECOY) return "   Decoy: " + reason;
+  return {};
 }
 
 std::string StreamEntryText(const TDVDAudioInfo& stream) {

@@ -8,7 +8,16 @@
 namespace kx {
 
 // Columns of the title list in report view.
-enum TitleColumn { colSource, colDuration, colTrimLength, colFrameSize, colVideoFormat, colProgress, kTitleColumnCount };
+enum TitleColumn {
+  colSource,
+  colDuration,
+  colTrimLength,
+  colFrameSize,
+  colVideoFormat,
+  colFeature,
+  colProgress,
+  kTitleColumnCount
+};
 
 // Their captions; each column is as wide as its caption and texts need.
 extern const std::array<const char*, kTitleColumnCount> kTitleColumnCaptions;
@@ -18,8 +27,12 @@ std::string DurationText(double seconds);
 
 // "DVD Title " + (titleIndex + 1), then the duration (twice: the trim length
 // starts as the whole title), frame size and video format, each after three
-// spaces; the progress cell starts empty.
+// spaces; the feature and progress cells start empty.
 std::array<std::string, kTitleColumnCount> TitleRowTexts(int titleIndex, const TDVDTitleInfo& info);
+
+// The feature cell of a title of `role` (DVD_TITLE_*): "Main feature" or
+// "Decoy: " and the reason after three spaces, or nothing.
+std::string FeatureText(int role, const std::string& reason);
 
 // An entry of the audio or subtitle list: the stream id in decimal, two
 // spaces and the stream's description; a subtitle stream of `title` that

@@ -21,8 +21,9 @@ DRIVE is an optical drive's device (/dev/sr0), a DVD image (.iso) or a folder
 holding VIDEO_TS (such as a disc's mount point).
 
 list      prints the disc's titles as the title list shows them: number,
-          duration, frame size, video format, chapters, and the audio and
-          subtitle streams with their ids.
+          duration, frame size, video format, chapters, "Main feature" or
+          "Decoy: " and why, and the audio and subtitle streams with their
+          ids.
 profiles  prints the format profiles with their codes; * marks the current one.
 convert   converts titles with the profile's settings of the settings file,
           one output file per title, named as the window names them. Prints
@@ -34,7 +35,11 @@ convert   converts titles with the profile's settings of the settings file,
 
 Options of convert:
   --title N              a title to convert (1-based; repeat for more)
-  --all                  every title (the default)
+  --all                  every title
+  --main-feature         the main feature alone (see "list")
+                         Without these: every title, or the main feature
+                         alone when the disc has decoy titles (as the
+                         window ticks them).
   --profile CODE|NAME    the format profile (see "profiles"); default: the
                          current one of the settings file
   --chapters A-B         chapters A to B of each title
@@ -42,6 +47,9 @@ Options of convert:
   --subtitle ID|default  the subtitle stream with this id, or the default
   --trim START[+LENGTH]  seconds from the start of the chosen chapters, and
                          how many to convert (default: to the end)
+  --crop auto|L:T:R:B    crop each title's black bars, found in pictures
+                         sampled across it, or these margins in pixels of
+                         the disc's picture (even numbers)
   --out DIR              the output folder; default: the settings file's
   --parallel N           convert N titles at once, 1 to the number of cores;
                          default: the settings file's "Titles converted at
@@ -79,6 +87,20 @@ bool SameLetters(std::string_view a, std::string_view b) {
   });
 }
 
+ConvertOptions::Crop CropOf(const std::string& text) {
+  if (text == "auto") return {true, {}};
+  int margins[4] = {};
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t colon = i < 3 ? text.find(':', start) : text.size();
+    if (colon == std::string::npos) throw UsageError("--crop wants auto or L:T:R:B: " + text);
+    margins[i] = Number(text.substr(start, colon - start), "--crop");
+    if (margins[i] < 0 || margins[i] % 2 != 0) throw UsageError("--crop wants even margins of 0 or more: " + text);
+    start = colon + 1;
+  }
+  return {false, {margins[0], margins[1], margins[2], margins[3]}};
+}
+
 }  // namespace
 
 int ProfileCode(const std::string& codeOrName) {
@@ -107,9 +129,13 @@ ConvertOptions ParseConvertOptions(std::span<const std::string> args) {
     if (arg == "--title") {
       const int title = Number(value(), "--title");
       if (title < 1) throw UsageError("titles count from 1");
+      if (options.choice != TitleChoice::Listed) options.titles.clear();
+      options.choice = TitleChoice::Listed;
       options.titles.push_back(title);
     } else if (arg == "--all") {
-      options.titles.clear();
+      options.choice = TitleChoice::All;
+    } else if (arg == "--main-feature") {
+      options.choice = TitleChoice::MainFeature;
     } else if (arg == "--profile") {
       options.profile = value();
       ProfileCode(options.profile);
@@ -139,6 +165,8 @@ ConvertOptions ParseConvertOptions(std::span<const std::string> args) {
       if (*options.parallel < 1 || *options.parallel > MaxParallelTitles())
         throw UsageError("--parallel wants 1 to " + std::to_string(MaxParallelTitles()) +
                          " titles at once (the number of cores): " + std::to_string(*options.parallel));
+    } else if (arg == "--crop") {
+      options.crop = CropOf(value());
     } else if (arg == "--out") {
       options.outDir = value();
     } else if (arg.starts_with("-")) {

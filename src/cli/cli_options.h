@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/analysis/black_bars.h"
+
 namespace kx::cli {
 
 // A command line that does not say what to do; exit status 2.
@@ -19,9 +21,15 @@ class UsageError : public std::runtime_error {
 
 extern const char kUsageText[];
 
+// Which titles convert: those the window ticks when it opens the disc
+// (every title, or the main feature alone on a disc with decoys), every
+// title, the listed ones, or the main feature.
+enum class TitleChoice { DiscDefault, All, Listed, MainFeature };
+
 struct ConvertOptions {
   std::string drive;
-  std::vector<int> titles;  // 1-based title numbers; empty: every title
+  TitleChoice choice = TitleChoice::DiscDefault;
+  std::vector<int> titles;  // 1-based title numbers, for TitleChoice::Listed
   std::string profile;      // format code or display name; empty: the current profile
   std::optional<int> chapterFrom, chapterTo;
   std::optional<int> audioId;
@@ -30,6 +38,12 @@ struct ConvertOptions {
   std::int64_t trimLengthUs = 0;  // 0: to the end
   std::string outDir;             // empty: the output folder of the settings
   std::optional<int> parallel;    // titles converted at once; none: the settings'
+  // --crop: the black bars found in each title, or these margins.
+  struct Crop {
+    bool automatic = false;
+    BarMargins margins;
+  };
+  std::optional<Crop> crop;
 };
 
 // The arguments after "convert".

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "app/disc_opening.h"
@@ -17,6 +18,7 @@
 #include "cli/console_messages.h"
 #include "cli/progress_line.h"
 #include "cli/signals.h"
+#include "conversion/auto_crop.h"
 #include "conversion/conversion_start.h"
 #include "conversion/run_report.h"
 #include "conversion/task_outcome.h"
@@ -72,6 +74,21 @@ int PositionOf(const Stream* streams, int count, int id) {
   return -1;
 }
 
+// --crop: the margins must leave a picture; bars that cannot be found leave
+// the title uncropped, which is said.
+void ApplyCrop(const ConvertOptions::Crop& crop, const std::string& drive, const std::string& caption,
+               TlvFilesRecord& rec) {
+  if (!crop.automatic) {
+    const BarMargins& m = crop.margins;
+    if (m.left + m.right >= rec.TitleInfo.Width || m.top + m.bottom >= rec.TitleInfo.Height)
+      throw UsageError("--crop leaves nothing of the " + std::to_string(rec.TitleInfo.Width) + " x " +
+                       std::to_string(rec.TitleInfo.Height) + " picture of " + caption);
+    SetSourceCrop(rec, m);
+    return;
+  }
+  std::cerr << AutoCropText(caption, rec, ApplyAutoCrop(rec, drive)) << '\n';
+}
+
 // The command line's choices in a title's job record, as the main window's
 // stream and chapter controls and the trim dialog would store them.
 void ApplyChoices(const ConvertOptions& options, const std::string& caption, TlvFilesRecord& rec) {
@@ -95,6 +112,36 @@ void ApplyChoices(const ConvertOptions& options, const std::string& caption, Tlv
   }
   rec.TrimStart = options.trimStartUs;
   rec.TrimLength = options.trimLengthUs;
+  if (options.crop) ApplyCrop(*options.crop, options.drive, caption, rec);
+}
+
+// The titles the command line asks for, one flag per title of the disc; none
+// (after saying why) when it asks for a main feature the disc does not have.
+std::optional<std::vector<bool>> TicksOf(const ConvertOptions& options, const std::vector<DiscTitle>& titles) {
+  switch (options.choice) {
+    case TitleChoice::All: return std::vector<bool>(titles.size(), true);
+    case TitleChoice::DiscDefault:
+      if (const std::string why = DefaultTicksReason(titles); !why.empty()) std::cerr << why << '\n';
+      return DefaultTicks(titles);
+    case TitleChoice::MainFeature: {
+      const int main = MainFeaturePosition(titles);
+      if (main < 0) {
+        std::cerr << "The disc has no main feature: no title plays its cells once and in order.\n";
+        return std::nullopt;
+      }
+      std::vector<bool> ticks(titles.size(), false);
+      ticks[main] = true;
+      return ticks;
+    }
+    case TitleChoice::Listed: break;
+  }
+  for (int wanted : options.titles)
+    if (std::none_of(titles.begin(), titles.end(), [wanted](const DiscTitle& t) { return t.TitleIndex + 1 == wanted; }))
+      throw UsageError("the disc has no readable title " + std::to_string(wanted));
+  std::vector<bool> ticks;
+  for (const DiscTitle& title : titles)
+    ticks.push_back(std::count(options.titles.begin(), options.titles.end(), title.TitleIndex + 1) > 0);
+  return ticks;
 }
 
 // 0 when every ticked title came out whole; 3 when each became a file but
@@ -120,7 +167,7 @@ int ListTitles(const std::string& drive) {
     const auto texts = TitleRowTexts(title.TitleIndex, title.Info);
     std::cout << texts[colSource] << texts[colDuration] << texts[colFrameSize] << ' '
               << TitleShape(title.Info).Text() << texts[colVideoFormat] << "   "
-              << title.Info.ChapterCount << " chapters\n";
+              << title.Info.ChapterCount << " chapters" << FeatureText(title.Role, title.RoleReason) << '\n';
     for (int i = 0; i < title.Info.AudioCount; ++i)
       std::cout << "    audio     " << StreamEntryText(title.Info.Audio[i]) << '\n';
     for (int i = 0; i < title.Info.SubtitleCount; ++i)
@@ -161,17 +208,16 @@ int Convert(const ConvertOptions& options) {
   if (!LoadDvdPlugIn()) return 1;
   const std::vector<DiscTitle> titles = ReadDiscTitles(options.drive, messages);
   if (titles.empty()) return 1;
-  for (int wanted : options.titles)
-    if (std::none_of(titles.begin(), titles.end(), [wanted](const DiscTitle& t) { return t.TitleIndex + 1 == wanted; }))
-      throw UsageError("the disc has no readable title " + std::to_string(wanted));
+  const std::optional<std::vector<bool>> ticks = TicksOf(options, titles);
+  if (!ticks) return 1;
 
   std::vector<TlvFilesRecord> records;
   std::vector<TitleRowRef> rows;
   records.reserve(titles.size());
-  for (const DiscTitle& title : titles) {
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const DiscTitle& title = titles[i];
     const std::string caption = TitleRowTexts(title.TitleIndex, title.Info)[colSource];
-    const bool ticked = options.titles.empty() || std::count(options.titles.begin(), options.titles.end(),
-                                                             title.TitleIndex + 1) > 0;
+    const bool ticked = (*ticks)[i];
     records.push_back(NewTitleJob(title.TitleIndex, title.Info));
     if (ticked) ApplyChoices(options, caption, records.back());
     rows.push_back({caption, ticked, &records.back()});

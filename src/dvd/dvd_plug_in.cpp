@@ -20,6 +20,7 @@ struct Module {
   decltype(&DVDGetTitle) getTitle = nullptr;
   decltype(&DVDSetParam) setParam = nullptr;
   decltype(&DVDGetProblem) getProblem = nullptr;
+  decltype(&DVDGetTitleRole) getTitleRole = nullptr;
   decltype(&DVDGetLibVersion) getLibVersion = nullptr;
   decltype(&DVDSetLogCallback) setLogCallback = nullptr;
   decltype(&DVDDiscPresent) discPresent = nullptr;
@@ -43,6 +44,7 @@ bool BindAll() {
   ReaderCalls& r = g_module.readers;
   return Bind(g_module.enumTitle, "DVDEnumTitle") && Bind(g_module.getTitle, "DVDGetTitle") &&
          Bind(g_module.setParam, "DVDSetParam") && Bind(g_module.getProblem, "DVDGetProblem") &&
+         Bind(g_module.getTitleRole, "DVDGetTitleRole") &&
          Bind(g_module.getLibVersion, "DVDGetLibVersion") &&
          Bind(g_module.setLogCallback, "DVDSetLogCallback") && Bind(g_module.discPresent, "DVDDiscPresent") &&
          Bind(r.open, "DVDReaderOpen") &&
@@ -88,6 +90,12 @@ std::string Problem(int index) {
   std::string text(module.getProblem(index, nullptr, 0), '\0');
   if (!text.empty()) module.getProblem(index, text.data(), static_cast<int>(text.size()) + 1);
   return text;
+}
+
+TitleRole RoleOf(int index) {
+  char reason[256] = {};  // reasons are one short line
+  const int role = Loaded().getTitleRole(index, reason, sizeof reason);
+  return {role, reason};
 }
 
 bool DiscPresent(const std::string& drive) { return Loaded().discPresent(drive.c_str()) != 0; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dvddec/dvddec_api.h"
+#include "dvddec/title_role_api.h"
 
 namespace kx::DVDPlugIn {
 
@@ -39,6 +40,13 @@ bool GetTitleInfo(int index, TDVDTitleInfo& info);
 // Why the disc last enumerated has no titles (index -1) or why its title
 // `index` was found invalid; empty when the plug-in knows no reason.
 std::string Problem(int index);
+// What title `index` of the disc last enumerated is (DVD_TITLE_*), and why a
+// decoy is one.
+struct TitleRole {
+  int Role = DVD_TITLE_ORDINARY;
+  std::string Reason;
+};
+TitleRole RoleOf(int index);
 // Hands a copy of `param` to the plug-in for the next reader.
 void SetDVDParam(const TDVDParam& param);
 // What the last SetDVDParam handed over (the plug-in's defaults before one).

@@ -216,6 +216,8 @@ TitleLayout ReadTitle(const ifo_handle_t& vmg, const title_info_t& entry, TitleS
     // the same chain, else to the chain's end.
     bool nextInChain = k + 1 < chapterCount && unit.ptt[k + 1].pgcn == ptt.pgcn && unit.ptt[k + 1].pgn > ptt.pgn;
     layout.chapters.push_back(ChapterCells(pgc, ptt.pgn, nextInChain ? unit.ptt[k + 1].pgn : 0, set.vobSectors));
+    for (int c = 0; c < pgc.nr_of_cells; ++c)
+      layout.cutShort = layout.cutShort || pgc.cell_playback[c].last_sector >= set.vobSectors;
     if (timedChains.insert(ptt.pgcn).second) {
       std::optional<int64_t> chainTicks = PlaybackTicks(pgc.playback_time);
       if (!chainTicks) throw BadTitle("program chain " + std::to_string(ptt.pgcn) + " has an invalid playback time");

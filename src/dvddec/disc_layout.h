@@ -34,6 +34,9 @@ struct TitleLayout {
   // Per chapter, its cells of the first angle in playback order.
   std::vector<std::vector<Cell>> chapters;
   std::array<uint32_t, 16> palette{};  // 0x00RRGGBB
+  // Some of its cells lie beyond the end of the title set's video files (a
+  // copy cut short): it plays less than its program chain claims.
+  bool cutShort = false;
 };
 
 struct DiscTitle {

@@ -17,6 +17,7 @@
 #include "dvddec/ifo_check.h"
 #include "dvddec/plugin_log.h"
 #include "dvddec/title_reader.h"
+#include "dvddec/title_roles.h"
 
 struct DVDReader {
   std::unique_ptr<kx::dvddec::TitleReader> reader;
@@ -27,6 +28,7 @@ namespace {
 struct PlugInState {
   std::mutex mutex;
   std::vector<kx::dvddec::DiscTitle> titles;  // of the disc last enumerated
+  std::vector<kx::dvddec::TitleVerdict> verdicts;  // one per title
   std::string discProblem;                    // why it has no titles
   TDVDParam param{0, 0, 99, 0, 0, 2, 0};
 };
@@ -34,6 +36,17 @@ struct PlugInState {
 PlugInState& State() {
   static PlugInState state;
   return state;
+}
+
+// Copies `text`, cut to size - 1 bytes and ended by a zero byte, into
+// `buffer`; answers its whole length.
+int CopyText(const std::string& text, char* buffer, int size) {
+  if (buffer && size > 0) {
+    const size_t copied = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), copied);
+    buffer[copied] = '\0';
+  }
+  return static_cast<int>(text.size());
 }
 
 }  // namespace
@@ -62,6 +75,7 @@ int DVDEnumTitle(const char* drive) {
   PlugInState& state = State();
   std::lock_guard lock(state.mutex);
   state.titles = titles ? std::move(*titles) : std::vector<DiscTitle>();
+  state.verdicts = JudgeTitles(state.titles);
   state.discProblem = problem;
   return static_cast<int>(state.titles.size());
 }
@@ -74,12 +88,16 @@ int DVDGetProblem(int index, char* text, int size) {
     problem = state.discProblem;
   else if (static_cast<size_t>(index) < state.titles.size())
     problem = state.titles[index].problem;
-  if (text && size > 0) {
-    const size_t copied = std::min(problem.size(), static_cast<size_t>(size) - 1);
-    std::memcpy(text, problem.data(), copied);
-    text[copied] = '\0';
-  }
-  return static_cast<int>(problem.size());
+  return CopyText(problem, text, size);
+}
+
+int DVDGetTitleRole(int index, char* reason, int size) {
+  PlugInState& state = State();
+  std::lock_guard lock(state.mutex);
+  kx::dvddec::TitleVerdict verdict;
+  if (index >= 0 && static_cast<size_t>(index) < state.verdicts.size()) verdict = state.verdicts[index];
+  CopyText(verdict.reason, reason, size);
+  return verdict.role;
 }
 
 int DVDGetTitle(int index, TDVDTitleInfo* info) {

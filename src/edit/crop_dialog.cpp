@@ -25,6 +25,7 @@
 #include "controls/picture_button.h"
 #include "controls/rect_tracker.h"
 #include "controls/track_bar2.h"
+#include "conversion/auto_crop.h"
 #include "conversion/picture_fit.h"
 #include "edit/colour_adjustment.h"
 #include "edit/crop_geometry.h"
@@ -253,6 +254,14 @@ QWidget* TfrmCrop::CreateCropPage() {
   auto* btnCropReset = new QPushButton("Reset", page);
   btnCropReset->setObjectName("btnCropReset");
   connect(btnCropReset, &QPushButton::clicked, this, &TfrmCrop::btnCropResetClick);
+  auto* btnCropAuto = new QPushButton("&Auto", page);
+  btnCropAuto->setObjectName("btnCropAuto");
+  btnCropAuto->setToolTip("Find the black bars in pictures sampled across the title");
+  connect(btnCropAuto, &QPushButton::clicked, this, &TfrmCrop::btnCropAutoClick);
+  lblAutoCrop = new QLabel(page);
+  lblAutoCrop->setObjectName("lblAutoCrop");
+  grid->addWidget(lblAutoCrop, 2, 0, 1, 2);
+  grid->addWidget(btnCropAuto, 2, 2);
   grid->addWidget(btnCropReset, 2, 3);
   return page;
 }
@@ -290,9 +299,21 @@ void TfrmCrop::LoadTitle(TlvFilesRecord& rec, const std::string& drive) {
     // The tracker limits its inner rectangle; this keeps its bounds, which
     // the margins measure, inside the preview area.
     RectTracker->SetLimit(view_.adjusted(2, 2, -2, -2));
-    SetMargins({rec.ViewCropTop, rec.ViewCropLeft, rec.ViewCropBottom, rec.ViewCropRight});
-    // Stored margins pass the same check as typed ones, which places the rectangle.
-    for (int s = 0; s < kSides; ++s) MarginChange(static_cast<Side>(s));
+    const bool viewStored = rec.ViewCropTop || rec.ViewCropLeft || rec.ViewCropBottom || rec.ViewCropRight;
+    if (viewStored) {
+      const std::array<int, kSides> view{rec.ViewCropTop, rec.ViewCropLeft, rec.ViewCropBottom, rec.ViewCropRight};
+      SetMargins(view);
+      // Stored margins pass the same check as typed ones, which places the rectangle.
+      for (int s = 0; s < kSides; ++s) MarginChange(static_cast<Side>(s));
+      // Margins found as source pixels come back as they were found.
+      const std::array<int, kSides> source{rec.CropTop, rec.CropLeft, rec.CropBottom, rec.CropRight};
+      bool unclipped = true;
+      for (int s = 0; s < kSides; ++s) unclipped = unclipped && spedMargin_[s]->value() == view[s];
+      if (unclipped && ViewMarginsOf(source) == view) KeepExact(source);
+    } else {
+      // A crop set without this dialog (found bars, the command line) is in source pixels only.
+      ShowSourceMargins({rec.CropTop, rec.CropLeft, rec.CropBottom, rec.CropRight});
+    }
   } else {
     SetMargins({0, 0, 0, 0});
   }
@@ -360,6 +381,9 @@ void TfrmCrop::Timer1Timer() {
 }
 
 std::array<int, TfrmCrop::kSides> TfrmCrop::SourceMargins() const {
+  std::array<int, kSides> view{};
+  for (int s = 0; s < kSides; ++s) view[s] = spedMargin_[s]->value();
+  if (hasExact_ && view == exactView_) return exactSource_;
   return {SourceMargin(spedMargin_[sUp]->value(), SourceHeight, view_.height()),
           SourceMargin(spedMargin_[sLeft]->value(), SourceWidth, view_.width()),
           SourceMargin(spedMargin_[sDown]->value(), SourceHeight, view_.height()),
@@ -402,6 +426,40 @@ void TfrmCrop::RectTrackerMoved() {
   const QRect r = RectTracker->geometry();
   SetMargins({r.top() - view_.y(), r.left() - view_.x(), view_.y() + view_.height() - r.height() - r.top(),
               view_.x() + view_.width() - r.width() - r.left()});
+}
+
+std::array<int, TfrmCrop::kSides> TfrmCrop::ViewMarginsOf(const std::array<int, kSides>& source) const {
+  return {ViewMargin(source[sUp], SourceHeight, view_.height()), ViewMargin(source[sLeft], SourceWidth, view_.width()),
+          ViewMargin(source[sDown], SourceHeight, view_.height()),
+          ViewMargin(source[sRight], SourceWidth, view_.width())};
+}
+
+void TfrmCrop::KeepExact(const std::array<int, kSides>& source) {
+  for (int s = 0; s < kSides; ++s) exactView_[s] = spedMargin_[s]->value();
+  exactSource_ = source;
+  hasExact_ = true;
+}
+
+void TfrmCrop::ShowSourceMargins(const std::array<int, kSides>& source) {
+  SetMargins(ViewMarginsOf(source));
+  for (int s = 0; s < kSides; ++s) MarginChange(static_cast<Side>(s));
+  KeepExact(source);
+}
+
+void TfrmCrop::btnCropAutoClick() {
+  if (!rec_ || SourceWidth <= 0) return;
+  const TitleBars found = FindTitleBars(*rec_, drive_);
+  if (!found.problem.empty()) {
+    lblAutoCrop->setText(QString::fromStdString("No black bars found: " + found.problem + "."));
+    return;
+  }
+  const BarMargins& bars = found.bars;
+  lblAutoCrop->setText(QString("Black bars: left %1, top %2, right %3, bottom %4")
+                           .arg(bars.left)
+                           .arg(bars.top)
+                           .arg(bars.right)
+                           .arg(bars.bottom));
+  ShowSourceMargins({bars.top, bars.left, bars.bottom, bars.right});
 }
 
 void TfrmCrop::btnCropResetClick() {

@@ -46,6 +46,8 @@ class TfrmCrop : public QDialog {
   QRect View() const { return view_; }
 
   void btnCropResetClick();
+  // Finds the title's black bars and shows them as the margins.
+  void btnCropAutoClick();
   void btnEffectResetClick();
   void btnOkClick();
 
@@ -69,6 +71,12 @@ class TfrmCrop : public QDialog {
   void PlaceTracker();
   void RectTrackerMoved();
   void SetMargins(const std::array<int, kSides>& margins);
+  // Shows margins given in source pixels; they stay exact until edited.
+  void ShowSourceMargins(const std::array<int, kSides>& source);
+  // The preview margins that show `source`.
+  std::array<int, kSides> ViewMarginsOf(const std::array<int, kSides>& source) const;
+  // Keeps `source` as the exact margins while the boxes hold what they do now.
+  void KeepExact(const std::array<int, kSides>& source);
   std::array<int, kSides> SourceMargins() const;
   void SetEffect(Effect effect, int value);
   int EffectValue(Effect effect) const;
@@ -92,6 +100,7 @@ class TfrmCrop : public QDialog {
   QComboBox* cmbZoom;
   QCheckBox* ckProcessText;
   QCheckBox* ckProcessImage;
+  QLabel* lblAutoCrop;  // what "Auto" found
   QTimer* Timer1;
   TDialogTransport* transport_;
 
@@ -100,6 +109,11 @@ class TfrmCrop : public QDialog {
   double pixelAspect_ = 1;  // how wide a source pixel is shown against its height
   QRect view_;
   std::array<int, kSides> previousMargins_{};
+  // Source margins found or stored as such, and the preview margins that
+  // show them: while the boxes hold these, the source margins are exact.
+  std::array<int, kSides> exactView_{};
+  std::array<int, kSides> exactSource_{};
+  bool hasExact_ = false;
   bool trackerUpdating_ = false;
   std::int64_t durationUs_ = 0;
 

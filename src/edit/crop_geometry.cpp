@@ -11,4 +11,9 @@ int SourceMargin(int viewMargin, int sourceLength, int viewLength) {
   return 2 * (scaled / 2);
 }
 
+int ViewMargin(int sourceMargin, int sourceLength, int viewLength) {
+  if (sourceLength <= 0) return 0;
+  return static_cast<int>(std::ceil(static_cast<double>(sourceMargin) * viewLength / sourceLength));
+}
+
 }  // namespace kx

@@ -9,4 +9,9 @@ namespace kx {
 // 0 when the view has no length.
 int SourceMargin(int viewMargin, int sourceLength, int viewLength);
 
+// The preview margin that shows a margin of `sourceMargin` source pixels:
+// rounded up, so the margin's last source row is inside it. 0 when the
+// source has no length.
+int ViewMargin(int sourceMargin, int sourceLength, int viewLength);
+
 }  // namespace kx

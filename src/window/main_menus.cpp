@@ -64,6 +64,7 @@ TMainMenus::TMainMenus(QWidget* parent) : QWidget(parent) {
   mniSelectAll = Item(skPopupMenuEdit, "mniSelectAll", "Select &all");
   mniSelectAll->setShortcut(QKeySequence::SelectAll);
   mniSelectNone = Item(skPopupMenuEdit, "mniSelectNone", "Select &none");
+  mniSelectMainFeature = Item(skPopupMenuEdit, "mniSelectMainFeature", "Select &main feature");
 
   skPopupMenuHelp = PopupMenu("skPopupMenuHelp", this);
   mniHelp = Item(skPopupMenuHelp, "mniHelp", "&Help");

@@ -50,6 +50,7 @@ class TMainMenus : public QWidget {
   QAction* mniVideoEffect = nullptr;
   QAction* mniSelectAll = nullptr;   // ticks every title; Ctrl+A
   QAction* mniSelectNone = nullptr;  // unticks every title
+  QAction* mniSelectMainFeature = nullptr;  // ticks the main feature alone
 
   QMenu* skPopupMenuHelp = nullptr;
   QAction* mniHelp = nullptr;  // F1

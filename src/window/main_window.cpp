@@ -39,6 +39,7 @@
 #include "window/stream_choice.h"
 #include "window/title_list.h"
 #include "window/title_list_host.h"
+#include "conversion/auto_crop.h"
 #include "conversion/conversion_start.h"
 #include "conversion/ui/progress_window.h"
 #include "conversion/ui/run_report_window.h"
@@ -232,6 +233,7 @@ void TfrmMain::ConnectMenus() {
   connect(m.mniVideoEffect, &QAction::triggered, this, &TfrmMain::mniVideoEffectClick);
   connect(m.mniSelectAll, &QAction::triggered, this, [this] { lvFiles->TickAll(true); });
   connect(m.mniSelectNone, &QAction::triggered, this, [this] { lvFiles->TickAll(false); });
+  connect(m.mniSelectMainFeature, &QAction::triggered, this, [this] { lvFiles->TickMainFeature(); });
   // So that their keys work while the menus are closed.
   addActions({m.mniSelectAll, m.mniOpenImage, m.mniExit, m.mniHelp});
   connect(m.menubtnPreference, &QToolButton::clicked, this, &TfrmMain::menubtnPreferenceClick);
@@ -363,10 +365,25 @@ void TfrmMain::OpenDrive(const std::string& drive) {
   if (!DVDPlugIn::IsDVDLibLoaded() && !DVDPlugIn::LoadDVDLib(DVDPlugIn::ProgramLibAVFolder())) return;
   SendPlugInMessagesTo(mmoLog);
   dvdDrive_ = drive;
-  for (const DiscTitle& title : ReadDiscTitles(dvdDrive_, messages_)) lvFiles->AddTitle(title);
+  const std::vector<DiscTitle> titles = ReadDiscTitles(dvdDrive_, messages_);
+  lvFiles->AddTitles(titles);
+  if (const std::string why = DefaultTicksReason(titles); !why.empty()) mmoLog->appendPlainText(QString::fromStdString(why));
+  if (ReadAutoCrop(GlobalObject->SettingsIniName())) CropBlackBars();
   if (lvFiles->RowCount() == 0) return;
   lvFiles->setCurrentItem(lvFiles->Row(0));  // selects, focuses and shows its choice
   lvFiles->setFocus();
+}
+
+// Preference "Crop black bars automatically": every new row but the decoys
+// (their pictures are no guide and their lengths are lies) gets its bars cropped.
+void TfrmMain::CropBlackBars() {
+  for (int row = 0; row < lvFiles->RowCount(); ++row) {
+    TTitleRow* title = lvFiles->Row(row);
+    if (title->Role == DVD_TITLE_DECOY) continue;
+    const std::string problem = ApplyAutoCrop(title->Record, dvdDrive_);
+    mmoLog->appendPlainText(
+        QString::fromStdString(AutoCropText(title->text(colSource).toStdString(), title->Record, problem)));
+  }
 }
 
 void TfrmMain::lvFilesSelectionChange() {

@@ -76,6 +76,7 @@ class TfrmMain : public QMainWindow {
   void ConnectMenus();
   void FormCreate();
   void FormShow();
+  void CropBlackBars();
   bool FormCloseQuery();
   void FillDriveMenu();
 

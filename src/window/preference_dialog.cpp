@@ -17,6 +17,7 @@
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
 #include "conversion/output_naming.h"
+#include "conversion/auto_crop.h"
 #include "window/desktop_links.h"
 #include "controls/dialog_keys.h"
 
@@ -79,6 +80,8 @@ TfrmPreference::TfrmPreference(std::string settingsIni, MessageBoxes& messages, 
   ckNameAfterDisc = CheckBox("ckNameAfterDisc", "&Name files after the disc", this);
   ckNameAfterDisc->setToolTip("\"<volume label> - Title 1.mp4\" instead of \"DVD Title 1.mp4\"");
   layout->addWidget(ckNameAfterDisc);
+  ckAutoCrop = CheckBox("ckAutoCrop", "Crop black bars &automatically", this);
+  layout->addWidget(ckAutoCrop);
   layout->addStretch();
   layout->addLayout(buttons);
   MakeOkTheEnterKey(*this, *btnOk);
@@ -163,6 +166,7 @@ void TfrmPreference::showEvent(QShowEvent* event) {
   ShowSettings(settings);
   spedParallel->setValue(ReadParallelTitles(settingsIni_));
   ckNameAfterDisc->setChecked(ReadNameAfterDisc(settingsIni_));
+  ckAutoCrop->setChecked(ReadAutoCrop(settingsIni_));
   QDialog::showEvent(event);
 }
 
@@ -186,6 +190,7 @@ void TfrmPreference::btnDefaultClick() {
   ShowSettings(DefaultSnapshotSettings());
   spedParallel->setValue(DefaultParallelTitles());
   ckNameAfterDisc->setChecked(false);
+  ckAutoCrop->setChecked(false);
 }
 
 void TfrmPreference::btnOkClick() {
@@ -200,6 +205,7 @@ void TfrmPreference::btnOkClick() {
   StoreSnapshotSettings(settingsIni_, settings);
   StoreParallelTitles(settingsIni_, spedParallel->value());
   StoreNameAfterDisc(settingsIni_, ckNameAfterDisc->isChecked());
+  StoreAutoCrop(settingsIni_, ckAutoCrop->isChecked());
   accept();
 }
 

@@ -56,6 +56,7 @@ class TfrmPreference : public QDialog {
   QButtonGroup* priority_ = nullptr;
   QSpinBox* spedParallel = nullptr;  // "Titles converted at once", 1 … the cores
   QCheckBox* ckNameAfterDisc = nullptr;  // "Name files after the disc"
+  QCheckBox* ckAutoCrop = nullptr;    // "Crop black bars automatically" on new rows
 };
 
 }  // namespace kx

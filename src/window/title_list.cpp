@@ -1,5 +1,7 @@
 #include "window/title_list.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,9 +11,10 @@
 
 namespace kx {
 
-TTitleRow::TTitleRow(const DiscTitle& title) : Record(NewTitleJob(title.TitleIndex, title.Info)) {
+TTitleRow::TTitleRow(const DiscTitle& title) : Record(NewTitleJob(title.TitleIndex, title.Info)), Role(title.Role) {
   const auto texts = TitleRowTexts(title.TitleIndex, title.Info);
   for (int column = 0; column < kTitleColumnCount; ++column) setText(column, QString::fromStdString(texts[column]));
+  setText(colFeature, QString::fromStdString(FeatureText(title.Role, title.RoleReason)));
   setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
   setCheckState(colSource, Qt::Checked);
 }
@@ -53,8 +56,29 @@ void TTitleList::AddTitle(const DiscTitle& title) {
     for (const char* caption : kTitleColumnCaptions) captions << caption;
     setHeaderLabels(captions);
     setHeaderHidden(false);
+    // Wider than the list, the columns scroll and the stretched last one
+    // shrinks to the header's minimum: never below its own caption.
+    header()->setMinimumSectionSize(
+        std::max(header()->minimumSectionSize(), header()->sectionSizeHint(kTitleColumnCount - 1)));
   }
   addTopLevelItem(new TTitleRow(title));
+}
+
+void TTitleList::AddTitles(const std::vector<DiscTitle>& titles) {
+  const std::vector<bool> ticks = DefaultTicks(titles);
+  for (size_t i = 0; i < titles.size(); ++i) {
+    AddTitle(titles[i]);
+    Row(RowCount() - 1)->setCheckState(colSource, ticks[i] ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+bool TTitleList::TickMainFeature() {
+  const auto isMain = [this](int row) { return Row(row)->Role == DVD_TITLE_MAIN_FEATURE; };
+  bool found = false;
+  for (int row = 0; row < RowCount(); ++row) found = found || isMain(row);
+  if (!found) return false;
+  for (int row = 0; row < RowCount(); ++row) Row(row)->setCheckState(colSource, isMain(row) ? Qt::Checked : Qt::Unchecked);
+  return true;
 }
 
 void TTitleList::TickAll(bool ticked) {

@@ -16,6 +16,7 @@ class TTitleRow : public QTreeWidgetItem {
   // A ticked row with the title's caption and column texts.
   explicit TTitleRow(const DiscTitle& title);
   TlvFilesRecord Record;
+  const int Role;  // DVD_TITLE_*: main feature, decoy or neither
 };
 
 class TTitleList : public QTreeWidget {
@@ -34,8 +35,13 @@ class TTitleList : public QTreeWidget {
   void ClearTitles();
   // Adds a row at the end; the first row brings the columns.
   void AddTitle(const DiscTitle& title);
+  // Adds a disc's titles, ticked as DefaultTicks says.
+  void AddTitles(const std::vector<DiscTitle>& titles);
   // Ticks (or unticks) the check box of every row.
   void TickAll(bool ticked);
+  // Ticks the main feature alone; leaves the ticks and answers false when no
+  // row is one.
+  bool TickMainFeature();
 
  signals:
   void RightButtonPressed(QPoint globalPos);

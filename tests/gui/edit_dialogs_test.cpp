@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "controls/rect_tracker.h"
 #include "dvd/dvd_plug_in.h"
 #include "controls/track_bar2.h"
+#include "conversion/auto_crop.h"
 #include "edit/crop_dialog.h"
 #include "edit/trim_dialog.h"
 #include "edit/trim_range.h"
@@ -310,6 +312,35 @@ TEST_F(CropDialogTest, MarginsAndTrackerFollowEachOtherOkStoresThem) {
   EXPECT_EQ(rec.Contrast, -20);
   EXPECT_EQ(rec.Saturation, kNeutralSaturation);
   EXPECT_EQ(rec.Exposure, 40);
+}
+
+// "Auto" shows the title's black bars as margins; Ok stores them in source
+// pixels exactly as found, not as the coarser preview margins give them.
+TEST_F(CropDialogTest, AutoFillsTheMarginsWithTheBlackBars) {
+  TlvFilesRecord rec;
+  rec.TitleInfo.AspectRatio = 3;
+  const std::string disc = test::DiscImage("letterbox");
+  const TitleBars expected = FindTitleBars(rec, disc);
+  ASSERT_EQ(expected.problem, "");
+  dialog_ = std::make_unique<TfrmCrop>(settings_, nullptr);
+  dialog_->LoadTitle(rec, disc);
+  dialog_->show();
+  Find<QPushButton>(dialog_.get(), "btnCropAuto")->click();
+  const BarMargins& bars = expected.bars;
+  EXPECT_EQ(Find<QLabel>(dialog_.get(), "lblAutoCrop")->text(),
+            QString("Black bars: left %1, top %2, right %3, bottom %4").arg(bars.left).arg(bars.top).arg(bars.right).arg(bars.bottom));
+  // The preview margin covers its bar: 235 rows show 576, 418 columns show 720.
+  EXPECT_EQ(Box("spedUp")->value(), static_cast<int>(std::ceil(bars.top * 235.0 / 576)));
+  EXPECT_EQ(Box("spedLeft")->value(), static_cast<int>(std::ceil(bars.left * 418.0 / 720)));
+  Find<QPushButton>(dialog_.get(), "btnOk")->click();
+  EXPECT_EQ((BarMargins{rec.CropLeft, rec.CropTop, rec.CropRight, rec.CropBottom}), bars);
+  EXPECT_EQ(rec.ViewCropTop, Box("spedUp")->value());
+
+  // Opened again, the stored crop is shown as it was found.
+  TfrmCrop again(settings_, nullptr);
+  again.LoadTitle(rec, disc);
+  Find<QPushButton>(&again, "btnOk")->click();
+  EXPECT_EQ((BarMargins{rec.CropLeft, rec.CropTop, rec.CropRight, rec.CropBottom}), bars);
 }
 
 TEST_F(CropDialogTest, CancelKeepsTheRecord) {

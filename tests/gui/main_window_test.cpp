@@ -172,9 +172,9 @@ TEST_F(MainWindowTest, DiscWithUnreadableTitleListsTheOthers) {
   TTitleList* list = List();
   ASSERT_EQ(list->RowCount(), 2);
   EXPECT_FALSE(list->isHeaderHidden());
-  const char* captions[] = {"Source", "Duration", "Trim Length", "Frame Size", "Video Format", "Progress"};
-  ASSERT_EQ(list->columnCount(), 6);
-  for (int column = 0; column < 6; ++column) EXPECT_EQ(list->headerItem()->text(column), captions[column]);
+  const char* captions[] = {"Source", "Duration", "Trim Length", "Frame Size", "Video Format", "Feature", "Progress"};
+  ASSERT_EQ(list->columnCount(), 7);
+  for (int column = 0; column < 7; ++column) EXPECT_EQ(list->headerItem()->text(column), captions[column]);
   ExpectNoTextCut(*list);
   const int titleIndexes[] = {0, 2};
   for (int row = 0; row < 2; ++row) {
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, DiscWithUnreadableTitleListsTheOthers) {
     EXPECT_EQ(item->text(2), duration);
     EXPECT_EQ(item->text(3), "   720 x 576");
     EXPECT_EQ(item->text(4), "   MPEG-2");
-    EXPECT_EQ(item->text(5), "");
+    EXPECT_EQ(item->text(colProgress), "");
   }
 
   // The first row is selected and shown: one AC-3 track, no subtitle stream, one chapter.
@@ -596,7 +596,8 @@ TEST_F(MainWindowTest, EditMenuOpensOnRightButton) {
   EXPECT_TRUE(seen);
   QStringList items;
   for (QAction* item : menu->actions()) items << item->text();
-  EXPECT_EQ(items, QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "", "Select &all", "Select &none"}));
+  EXPECT_EQ(items, QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "", "Select &all", "Select &none",
+                                 "Select &main feature"}));
 }
 
 TEST_F(MainWindowTest, SelectAllAndNoneTickEveryTitle) {
@@ -619,6 +620,54 @@ TEST_F(MainWindowTest, SelectAllAndNoneTickEveryTitle) {
   Find<QAction>("mniSelectNone")->trigger();
   Find<QAction>("mniSelectAll")->trigger();
   EXPECT_EQ(ticks(), QList<bool>({true, true, true}));
+}
+
+// A disc that hides its film among decoys: the film is marked and ticked
+// alone, each decoy says why it is one, the log says why the ticks differ,
+// and "Select main feature" brings the film-only choice back.
+TEST_F(MainWindowTest, DecoysAreMarkedAndOnlyTheMainFeatureIsTicked) {
+  Show();
+  window_->OpenDrive(test::DiscImage("decoys"));
+  ASSERT_EQ(List()->RowCount(), 11);
+  for (int row = 0; row < 11; ++row) {
+    SCOPED_TRACE(row);
+    const QString feature = List()->Row(row)->text(colFeature);
+    EXPECT_EQ(List()->Row(row)->checkState(colSource), row == 2 ? Qt::Checked : Qt::Unchecked);
+    if (row == 2)
+      EXPECT_EQ(feature, "   Main feature");
+    else if (row == 10)
+      EXPECT_EQ(feature, "");
+    else
+      EXPECT_TRUE(feature.startsWith("   Decoy: ") && feature.size() > 12) << feature.toStdString();
+  }
+  EXPECT_EQ(List()->Row(1)->text(colFeature), "   Decoy: repeats its cells");
+  ExpectNoTextCut(*List());
+  const QString log = Find<QPlainTextEdit>("mmoLog")->toPlainText();
+  EXPECT_TRUE(log.contains("The disc has 9 decoy titles: only the main feature, title 3, is ticked."))
+      << log.toStdString();
+
+  Find<QAction>("mniSelectAll")->trigger();
+  Find<QAction>("mniSelectMainFeature")->trigger();
+  for (int row = 0; row < 11; ++row)
+    EXPECT_EQ(List()->Row(row)->checkState(colSource), row == 2 ? Qt::Checked : Qt::Unchecked) << row;
+  EXPECT_TRUE(Find<QMenu>("skPopupMenuEdit")->actions().contains(Find<QAction>("mniSelectMainFeature")));
+}
+
+// Preference "Crop black bars automatically": a new row comes with its bars
+// cropped, and the log says what was found.
+TEST_F(MainWindowTest, PreferredAutoCropCutsTheBarsOfNewRows) {
+  Show();
+  WriteString(GlobalObject->SettingsIniName(), "settings", "autoCropBars", "1");
+  window_->OpenDrive(test::DiscImage("letterbox"));
+  ASSERT_EQ(List()->RowCount(), 1);
+  const TlvFilesRecord& rec = List()->Row(0)->Record;
+  // tests/fixtures/discs/letterbox.json draws bars of 9, 71, 7 and 73 pixels.
+  EXPECT_EQ(rec.CropLeft, 10);
+  EXPECT_EQ(rec.CropTop, 72);
+  EXPECT_EQ(rec.CropRight, 8);
+  EXPECT_EQ(rec.CropBottom, 74);
+  const QString log = Find<QPlainTextEdit>("mmoLog")->toPlainText();
+  EXPECT_TRUE(log.contains("DVD Title 1: black bars cropped (left 10, top 72, right 8, bottom 74)")) << log.toStdString();
 }
 
 TEST_F(MainWindowTest, ClearLeavesNoTitleToStepTo) {

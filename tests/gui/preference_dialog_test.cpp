@@ -219,6 +219,22 @@ TEST_F(PreferenceTest, TitlesConvertedAtOnceKeepToTheCores) {
   EXPECT_EQ(atOnce->value(), DefaultParallelTitles());
 }
 
+// "Crop black bars automatically": off until ticked, stored by Ok, cleared by Default.
+TEST_F(PreferenceTest, AutoCropIsStoredOnOk) {
+  Show();
+  QCheckBox* autoCrop = Find<QCheckBox>("ckAutoCrop");
+  EXPECT_EQ(autoCrop->text(), "Crop black bars &automatically");
+  EXPECT_FALSE(autoCrop->isChecked());
+  autoCrop->setChecked(true);
+  Press("btnOk");
+  EXPECT_EQ(Stored("autoCropBars"), "1");
+  Show();
+  EXPECT_TRUE(autoCrop->isChecked());
+  Press("btnDefault");
+  Press("btnOk");
+  EXPECT_EQ(Stored("autoCropBars"), "0");
+}
+
 TEST_F(PreferenceTest, BrowseChecksTheChosenFolderAndStoresItAtOnce) {
   const std::string writable = root_ + "/snaps";
   fs::create_directories(writable);

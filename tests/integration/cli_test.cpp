@@ -68,7 +68,7 @@ TEST(Cli, ListsTitlesAndProfiles) {
   const Cli cli("lists");
   const test::ProgramResult titles = cli.Run({"list", test::DiscImage("three_titles")});
   EXPECT_EQ(titles.exitCode, 0) << titles.output;
-  EXPECT_TRUE(Contains(titles.output, "DVD Title 1   0:00:20   720 x 576 4:3   MPEG-2   4 chapters\n"))
+  EXPECT_TRUE(Contains(titles.output, "DVD Title 1   0:00:20   720 x 576 4:3   MPEG-2   4 chapters   Main feature\n"))
       << titles.output;
   EXPECT_TRUE(Contains(titles.output, "DVD Title 3   0:00:08")) << titles.output;
   EXPECT_TRUE(Contains(titles.output, "    audio     192  German")) << titles.output;

@@ -148,6 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.disc) + "_" + id;
     });
 
+// The maker's decoys as another DVD reader sees them: copies of the film's
+// chain claim its 12 seconds, the others claim hours over their few sectors.
+TEST(DecoyDisc, LsdvdReadsThePatchedProgramChains) {
+  const ProgramResult r = RunProgram({"lsdvd", DiscImage("decoys")});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(Matches(r.output, R"(Title: \d+, Length: (\S+))"),
+            (std::vector<std::string>{"00:00:12.000", "00:00:12.000", "00:00:12.000", "00:00:12.000", "02:10:00.000",
+                                      "00:00:12.000", "00:00:12.000", "10:00:00.000", "00:00:12.000", "01:30:00.000",
+                                      "00:00:03.000"}));
+}
+
 TEST(Discs, IsoImagesCarryTheirVolumeIdentifiers) {
   const std::pair<const char*, const char*> volumes[] = {
       {"sample", "KX_SAMPLE"},         {"three_titles", "KX_THREE_TITLES"}, {"ntsc_wide", "KX_NTSC_WIDE"},
