@@ -1,6 +1,6 @@
 // The cost of a title's frame effects: colour adjustments, one text and one
-// picture watermark applied to a 720x576 frame (µs per frame, each part
-// alone and all together; on the BGR picture and on the planar 4:2:0 one,
+// picture watermark applied to a 720x576 frame (µs of the thread's CPU time
+// per frame, each part alone and all together; on the BGR picture and on the planar 4:2:0 one,
 // whose colour tables are filled before the timing), then a DVD title
 // converted without the hook, with a picture hook that changes nothing and
 // with the picture hook applying the effects.
@@ -27,6 +27,8 @@ extern "C" {
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 #include "dvd/dvd_plug_in.h"
 #include "edit/frame_effects.h"
@@ -80,6 +82,14 @@ kx::TlvFilesRecord Record(bool colors, bool text, const std::string& picture) {
   return rec;
 }
 
+// The calling thread's CPU time in µs: what a shared machine's other work
+// does not add to.
+double ThreadMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+}
+
 double MicrosPerFrame(const kx::TFrameEffects& effects, int frames) {
   kx::TBitmap frame;
   frame.Resize(720, 576);
@@ -89,9 +99,9 @@ double MicrosPerFrame(const kx::TFrameEffects& effects, int frames) {
   double total = 0;
   for (int i = 0; i < frames; ++i) {
     std::copy(original.Pixels.begin(), original.Pixels.end(), frame.Pixels.begin());
-    const auto start = Clock::now();
+    const double start = ThreadMicros();
     effects.Apply(frame, 5000000);
-    total += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    total += ThreadMicros() - start;
   }
   return total / frames;
 }
@@ -128,9 +138,9 @@ double PlanarMicrosPerFrame(kx::TFrameEffects&& effects, int frames) {
   double total = 0;
   for (int i = 0; i < frames; ++i) {
     for (int p = 0; p < 3; ++p) std::copy(original.planes[p].begin(), original.planes[p].end(), frame.planes[p].begin());
-    const auto start = Clock::now();
+    const double start = ThreadMicros();
     effects.Apply(frame.picture, 5000000);
-    total += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    total += ThreadMicros() - start;
   }
   return total / frames;
 }

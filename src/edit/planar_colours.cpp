@@ -35,9 +35,9 @@ const std::uint8_t* TPlanarColours::Levels(int u, int v, bool fullRange) {
   const std::uint8_t* pixel = scratch_.Row(0);
   for (int y = 0; y < 256; ++y, pixel += 3) {
     const TYuvLevels yuv = RgbToYuv(pixel[2], pixel[1], pixel[0], fullRange);
-    row[y] = static_cast<std::uint8_t>(yuv.Y);
-    row[256 + y] = static_cast<std::uint8_t>(yuv.U);
-    row[512 + y] = static_cast<std::uint8_t>(yuv.V);
+    row[3 * y] = static_cast<std::uint8_t>(yuv.Y);
+    row[3 * y + 1] = static_cast<std::uint8_t>(yuv.U);
+    row[3 * y + 2] = static_cast<std::uint8_t>(yuv.V);
   }
   range.filled[pair] = true;
   return row;
@@ -51,15 +51,16 @@ void TPlanarColours::ApplyWholeBlocks420(TPlanarPicture& picture) {
     std::uint8_t* v = picture.Planes[2] + static_cast<std::ptrdiff_t>(picture.Strides[2]) * cy;
     for (int cx = 0; cx < picture.Width / 2; ++cx, top += 2, bottom += 2) {
       const std::uint8_t* levels = Levels(u[cx], v[cx], picture.FullRange);
-      const int a = top[0], b = top[1], c = bottom[0], d = bottom[1];
-      top[0] = levels[a];
-      top[1] = levels[b];
-      bottom[0] = levels[c];
-      bottom[1] = levels[d];
-      const std::uint8_t* newU = levels + 256;
-      const std::uint8_t* newV = levels + 512;
-      u[cx] = static_cast<std::uint8_t>((newU[a] + newU[b] + newU[c] + newU[d] + 2) >> 2);
-      v[cx] = static_cast<std::uint8_t>((newV[a] + newV[b] + newV[c] + newV[d] + 2) >> 2);
+      const std::uint8_t* a = levels + 3 * top[0];
+      const std::uint8_t* b = levels + 3 * top[1];
+      const std::uint8_t* c = levels + 3 * bottom[0];
+      const std::uint8_t* d = levels + 3 * bottom[1];
+      top[0] = a[0];
+      top[1] = b[0];
+      bottom[0] = c[0];
+      bottom[1] = d[0];
+      u[cx] = static_cast<std::uint8_t>((a[1] + b[1] + c[1] + d[1] + 2) >> 2);
+      v[cx] = static_cast<std::uint8_t>((a[2] + b[2] + c[2] + d[2] + 2) >> 2);
     }
   }
 }
@@ -81,11 +82,10 @@ void TPlanarColours::Apply(TPlanarPicture& picture) {
       std::uint8_t* luma = picture.Planes[0] + static_cast<std::ptrdiff_t>(picture.Strides[0]) * y;
       for (int x = 0; x < picture.Width; ++x) {
         const int block = x >> shiftX;
-        const std::uint8_t* levels = blockLevels_[block];
-        const int level = luma[x];
-        luma[x] = levels[level];
-        sums_[2 * block] += levels[256 + level];
-        sums_[2 * block + 1] += levels[512 + level];
+        const std::uint8_t* levels = blockLevels_[block] + 3 * luma[x];
+        luma[x] = levels[0];
+        sums_[2 * block] += levels[1];
+        sums_[2 * block + 1] += levels[2];
       }
     }
     const int rows = endRow - firstRow;

@@ -30,7 +30,8 @@ class TPlanarColours {
   void Apply(TPlanarPicture& picture);
 
  private:
-  // New luma, blue and red difference of each luma level: 3 x 256 bytes.
+  // New luma, blue and red difference of each luma level side by side (a
+  // block's similar lumas then share a cache line or two): 256 x 3 bytes.
   static constexpr int kRowBytes = 3 * 256;
   const std::uint8_t* Levels(int u, int v, bool fullRange);
   // 4:2:0 of even width and height, the pictures of every DVD, in a pass
