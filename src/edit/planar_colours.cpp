@@ -1,6 +1,9 @@
 #include "edit/planar_colours.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "edit/yuv_levels.h"
 #include "engine/support/ffmpeg_exception.h"
@@ -10,8 +13,14 @@ namespace kx {
 const std::uint8_t* TPlanarColours::Levels(int u, int v, bool fullRange) {
   RangeLevels& range = ranges_[fullRange ? 1 : 0];
   if (!range.rows) {
-    // Untouched rows of the allocation cost no memory.
-    range.rows = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{256} * 256 * kRowBytes);
+    // Untouched rows cost no memory. Large pages: a picture's blocks reach
+    // thousands of rows all over the table, far more 4 KiB pages than the
+    // address cache holds.
+    constexpr std::size_t kLargePage = std::size_t{2} << 20, kBytes = std::size_t{256} * 256 * kRowBytes;
+    static_assert(kBytes % kLargePage == 0);
+    range.rows.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kLargePage, kBytes)));
+    if (!range.rows) throw std::bad_alloc();
+    madvise(range.rows.get(), kBytes, MADV_HUGEPAGE);
     range.filled.assign(256 * 256, false);
   }
   const int pair = u * 256 + v;

@@ -12,6 +12,7 @@
 // One thread at a time (the tables fill while pictures pass).
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -40,7 +41,10 @@ class TPlanarColours {
 
   const TColorAdjustment& colours_;
   struct RangeLevels {
-    std::unique_ptr<std::uint8_t[]> rows;  // one row per chroma pair u * 256 + v, filled when first met
+    struct Free {
+      void operator()(std::uint8_t* rows) const { std::free(rows); }
+    };
+    std::unique_ptr<std::uint8_t, Free> rows;  // one row per chroma pair u * 256 + v, filled when first met
     std::vector<bool> filled;
   };
   std::array<RangeLevels, 2> ranges_;  // studio, full
