@@ -1,13 +1,15 @@
 // The cost of a title's frame effects: colour adjustments, one text and one
-// picture watermark applied to a 720x576 frame (µs per frame, each part
-// alone and all together), then a DVD title converted without the hook,
-// with a hook that changes nothing and with the hook applying the effects.
+// picture watermark applied to a 720x576 frame (µs of the thread's CPU time
+// per frame, each part alone and all together; on the BGR picture and on the planar 4:2:0 one,
+// whose colour tables are filled before the timing), then a DVD title
+// converted without the hook, with a picture hook that changes nothing and
+// with the picture hook applying the effects.
 //   bench_frame_effects [disc folder] [rounds]   (default: the build's discs/bench40, 2)
 // The conversions alternate in one process; medians of their wall times
-// are printed with the extra time per frame and the CPU time, then the ratio
-// the conversion with effects would give if its CPU time kept every core
-// busy (no scheduling does better), and last the ratio of the conversion
-// with effects to the one without.
+// are printed with the extra time per frame and the CPU time, and for the
+// hooked ones the ratio to the conversion without the hook beside the ratio
+// their CPU time would give if it kept every core busy (no scheduling does
+// better).
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -26,10 +28,13 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "dvd/dvd_plug_in.h"
 #include "edit/frame_effects.h"
 #include "engine/setup/custom_ffmpeg.h"
 #include "engine/component/engine_callbacks.h"
+#include "engine/component/picture_hook.h"
 #include "engine/component/run_control.h"
 
 namespace {
@@ -77,6 +82,14 @@ kx::TlvFilesRecord Record(bool colors, bool text, const std::string& picture) {
   return rec;
 }
 
+// The calling thread's CPU time in µs: what a shared machine's other work
+// does not add to.
+double ThreadMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+}
+
 double MicrosPerFrame(const kx::TFrameEffects& effects, int frames) {
   kx::TBitmap frame;
   frame.Resize(720, 576);
@@ -86,12 +99,67 @@ double MicrosPerFrame(const kx::TFrameEffects& effects, int frames) {
   double total = 0;
   for (int i = 0; i < frames; ++i) {
     std::copy(original.Pixels.begin(), original.Pixels.end(), frame.Pixels.begin());
-    const auto start = Clock::now();
+    const double start = ThreadMicros();
     effects.Apply(frame, 5000000);
-    total += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    total += ThreadMicros() - start;
   }
   return total / frames;
 }
+
+// A 4:2:0 picture with noisy luma and chroma that changes smoothly, as in a
+// film's frame (noise in chroma would meet every chroma pair at once).
+struct PlanarFrame {
+  std::vector<std::uint8_t> planes[3];
+  kx::TPlanarPicture picture;
+
+  PlanarFrame() {
+    std::mt19937 random(3);
+    planes[0].resize(720 * 576);
+    for (auto& level : planes[0]) level = static_cast<std::uint8_t>(16 + random() % 220);
+    for (int p = 1; p < 3; ++p) {
+      planes[p].resize(360 * 288);
+      for (int y = 0; y < 288; ++y)
+        for (int x = 0; x < 360; ++x) planes[p][y * 360 + x] = static_cast<std::uint8_t>(64 + (p == 1 ? x / 3 : y / 3));
+    }
+    picture.Width = 720;
+    picture.Height = 576;
+    picture.ChromaShiftX = picture.ChromaShiftY = 1;
+    for (int p = 0; p < 3; ++p) {
+      picture.Planes[p] = planes[p].data();
+      picture.Strides[p] = p == 0 ? 720 : 360;
+    }
+  }
+};
+
+double PlanarMicrosPerFrame(kx::TFrameEffects&& effects, int frames) {
+  PlanarFrame frame;
+  const PlanarFrame original;
+  effects.Apply(frame.picture, 5000000);  // fills the colour tables and readies the overlays
+  double total = 0;
+  for (int i = 0; i < frames; ++i) {
+    for (int p = 0; p < 3; ++p) std::copy(original.planes[p].begin(), original.planes[p].end(), frame.planes[p].begin());
+    const double start = ThreadMicros();
+    effects.Apply(frame.picture, 5000000);
+    total += ThreadMicros() - start;
+  }
+  return total / frames;
+}
+
+// Counts the pictures the run offers to the effects.
+class CountingHook : public kx::TPictureHook {
+ public:
+  CountingHook(kx::TFrameEffects& effects, int& frames) : effects_(effects), frames_(frames) {}
+  bool Changes(std::int64_t ptsUs) const override {
+    ++frames_;
+    return effects_.Changes(ptsUs);
+  }
+  void Apply(kx::TPlanarPicture& picture, std::int64_t ptsUs) override { effects_.Apply(picture, ptsUs); }
+  void ApplyBgr(kx::TBitmap& picture, std::int64_t ptsUs) override { effects_.ApplyBgr(picture, ptsUs); }
+
+ private:
+  kx::TFrameEffects& effects_;
+  int& frames_;
+};
 
 enum class Hook { None, Empty, Effects };
 
@@ -103,18 +171,17 @@ double CpuSeconds() {
 }
 
 // One conversion of title 1 to MPEG-4 at the source size; wall seconds, or -1.
-double Convert(const std::string& disc, const std::string& output, Hook hook, const kx::TFrameEffects& effects,
+double Convert(const std::string& disc, const std::string& output, Hook hook, const kx::TlvFilesRecord& effectsRecord,
                int& frames) {
   kx::DVDPlugIn::SetDVDParam(TDVDParam{0, 0, 99, 0x80, 0, 2, 0});
   kx::TCustomFFmpeg engine;
   kx::TEngineCallbacks callbacks;
   frames = 0;
+  kx::TFrameEffects effects(hook == Hook::Effects ? effectsRecord : kx::TlvFilesRecord{}, 0);
+  CountingHook counting(effects, frames);
   if (hook != Hook::None) {
     engine.SetCustomHookEnabled(true);
-    callbacks.customHook = [&](kx::THookInfo& info) {
-      ++frames;
-      if (hook == Hook::Effects) effects.Apply(*info.Bitmap, info.PTS);
-    };
+    callbacks.pictureHook = [&] { return &counting; };
   }
   const auto start = Clock::now();
   try {
@@ -161,11 +228,17 @@ int main(int argc, char** argv) {
   logo.save(QString::fromStdString(picture));
 
   constexpr int kFrames = 500;
-  const kx::TFrameEffects all(Record(true, true, picture), 0);
-  std::printf("per 720x576 frame: colours %.0f us, text %.0f us, picture %.0f us, all %.0f us\n",
+  const kx::TlvFilesRecord all = Record(true, true, picture);
+  std::printf("per 720x576 BGR frame: colours %.0f us, text %.0f us, picture %.0f us, all %.0f us\n",
               MicrosPerFrame(kx::TFrameEffects(Record(true, false, ""), 0), kFrames),
               MicrosPerFrame(kx::TFrameEffects(Record(false, true, ""), 0), kFrames),
-              MicrosPerFrame(kx::TFrameEffects(Record(false, false, picture), 0), kFrames), MicrosPerFrame(all, kFrames));
+              MicrosPerFrame(kx::TFrameEffects(Record(false, false, picture), 0), kFrames),
+              MicrosPerFrame(kx::TFrameEffects(all, 0), kFrames));
+  std::printf("per 720x576 4:2:0 frame: colours %.0f us, text %.0f us, picture %.0f us, all %.0f us\n",
+              PlanarMicrosPerFrame(kx::TFrameEffects(Record(true, false, ""), 0), kFrames),
+              PlanarMicrosPerFrame(kx::TFrameEffects(Record(false, true, ""), 0), kFrames),
+              PlanarMicrosPerFrame(kx::TFrameEffects(Record(false, false, picture), 0), kFrames),
+              PlanarMicrosPerFrame(kx::TFrameEffects(all, 0), kFrames));
 
   const char* names[] = {"no hook", "hook, no effects", "hook with effects"};
   std::vector<double> times[3], cpu[3];
@@ -183,13 +256,14 @@ int main(int argc, char** argv) {
     }
   fs::remove_all(outDir);
   const double plain = Median(times[0]);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf("frames hooked: %d, %u cores\n", frames, cores);
   for (int i = 0; i < 3; ++i) {
     const double t = Median(times[i]);
-    std::printf("%-18s %6.2f s  %+7.0f us per frame, CPU %5.2f s\n", names[i], t,
+    std::printf("%-18s %6.2f s  %+7.0f us per frame, CPU %5.2f s", names[i], t,
                 frames > 0 ? (t - plain) * 1e6 / frames : 0.0, Median(cpu[i]));
+    if (i > 0) std::printf(", ratio %.3f, by CPU time at best %.3f", t / plain, std::max(1.0, Median(cpu[i]) / cores / plain));
+    std::printf("\n");
   }
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::printf("frames hooked: %d\nwith effects over %u cores: ratio %.3f at best\nratio %.3f\n", frames, cores,
-              std::max(1.0, Median(cpu[2]) / cores / plain), Median(times[2]) / plain);
   return 0;
 }

@@ -39,17 +39,35 @@ TFrameEffects::TFrameEffects(const TlvFilesRecord& rec, std::int64_t partStartUs
   }
 }
 
-void TFrameEffects::Apply(TBitmap& frame, std::int64_t ptsUs) const {
-  colors_.Apply(frame);
+bool TFrameEffects::Shows(const PlacedOverlay& placed, std::int64_t ptsUs) const {
   const std::int64_t second = (partStartUs_ + ptsUs) / 1000000;
-  for (const PlacedOverlay& placed : overlays_)
-    if (placed.StartSec <= second && second <= placed.EndSec)
-      BlendBitmap(frame, placed.Picture, placed.Left, placed.Top, placed.Alpha);
+  return placed.StartSec <= second && second <= placed.EndSec;
 }
 
-void TTaskEffects::Apply(THookInfo& info) const {
-  if (info.Bitmap == nullptr || info.TaskIndex < 0 || info.TaskIndex >= static_cast<int>(tasks_.size())) return;
-  if (const auto& effects = tasks_[info.TaskIndex]) effects->Apply(*info.Bitmap, info.PTS);
+void TFrameEffects::Apply(TBitmap& frame, std::int64_t ptsUs) const {
+  colors_.Apply(frame);
+  for (const PlacedOverlay& placed : overlays_)
+    if (Shows(placed, ptsUs)) BlendBitmap(frame, placed.Picture, placed.Left, placed.Top, placed.Alpha);
+}
+
+bool TFrameEffects::Changes(std::int64_t ptsUs) const {
+  return !colors_.Neutral() ||
+         std::any_of(overlays_.begin(), overlays_.end(), [&](const PlacedOverlay& placed) { return Shows(placed, ptsUs); });
+}
+
+void TFrameEffects::Apply(TPlanarPicture& picture, std::int64_t ptsUs) {
+  if (!colors_.Neutral()) planarColors_.Apply(picture);
+  if (!SameLayout(layout_, picture)) {
+    for (PlacedOverlay& placed : overlays_)
+      placed.Planar = TPlanarOverlay(placed.Picture, placed.Left, placed.Top, placed.Alpha, picture);
+    layout_ = picture;
+  }
+  for (const PlacedOverlay& placed : overlays_)
+    if (Shows(placed, ptsUs)) placed.Planar.BlendOnto(picture);
+}
+
+TPictureHook* TTaskEffects::Of(int taskIndex) const {
+  return taskIndex >= 0 && taskIndex < static_cast<int>(tasks_.size()) ? tasks_[taskIndex].get() : nullptr;
 }
 
 }  // namespace kx

@@ -89,7 +89,7 @@ TfrmMain::TfrmMain(std::vector<std::string> extraDrives)
     : extraDrives_(std::move(extraDrives)), messages_(AppMessages()), CCAVC(std::make_unique<TFFEncoder>()) {
   setObjectName("frmMain");
   resize(980, 660);
-  CCAVC->SetOnCustomHook([this](TFFEncoder*, PHookInfo info) { CCAVCCustomHook(info); });
+  CCAVC->SetPictureHooks([this](int taskIndex) { return taskEffects_.Of(taskIndex); });
 
   menus_ = new TMainMenus(this);
   AddNameAndShareButtons();
@@ -357,8 +357,6 @@ void TfrmMain::btnStartClick() {
   frmProgress->Run(*CCAVC, host, started, messages_);
   ShowRunReport(RunOutcomes(started, frmProgress->Outcomes()), host, messages_, this);
 }
-
-void TfrmMain::CCAVCCustomHook(PHookInfo AHookInfo) { taskEffects_.Apply(*AHookInfo); }
 
 void TfrmMain::OpenDrive(const std::string& drive) {
   btnClearClick();

@@ -59,8 +59,6 @@ class TfrmMain : public QMainWindow {
   void btnEditClick();
   // Every ticked title becomes a task; the progress window runs them.
   void btnStartClick();
-  // Worker thread: colours and watermarks of the task's title on each decoded picture.
-  void CCAVCCustomHook(PHookInfo AHookInfo);
   void btnSettingsClick();
   void menubtnPreferenceClick();
   // The directory chooser, shared by the output folder and the preferences.
@@ -116,7 +114,7 @@ class TfrmMain : public QMainWindow {
   TfrmProgress* frmProgress = nullptr;
   std::unique_ptr<TFFEncoder> CCAVC;
   std::vector<int> TaskRows;  // task index -> title list row, for the current run
-  TTaskEffects taskEffects_;  // per-task copies of the titles' effects, read by the hook
+  TTaskEffects taskEffects_;  // per-task copies of the titles' effects, the tasks' picture hooks
 };
 
 }  // namespace kx

@@ -1,4 +1,4 @@
-// The frame effects as the encoder's hook on a test disc title: two tasks
+// The frame effects as the encoder's picture hook on a test disc title: two tasks
 // of the same title, the first with brightness and a text watermark, the
 // second untouched as the reference. The encoder runs on a worker thread;
 // the test thread drains the main-thread calls.
@@ -89,7 +89,7 @@ void ConvertWithAndWithout(const TlvFilesRecord& effectsRow, const std::string& 
   }
   TTaskEffects effects;
   effects.Prepare(taskRows, partStartsUs, [&](int row) { return &rows.at(row); });
-  encoder.SetOnCustomHook([&](TFFEncoder*, PHookInfo info) { effects.Apply(*info); });
+  encoder.SetPictureHooks([&](int task) { return effects.Of(task); });
   std::atomic<bool> ended{false};
   encoder.SetOnTerminate([&](TFFEncoder*, const TTerminateInfo& info) {
     if (info.TaskIndex == -1) ended = true;

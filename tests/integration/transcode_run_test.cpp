@@ -295,6 +295,48 @@ INSTANTIATE_TEST_SUITE_P(Hooks, HookTest,
                                          HookCase{"stop_hook", HookAction::StopAtOnce, false, false}),
                          [](const testing::TestParamInfo<HookCase>& info) { return std::string(info.param.name); });
 
+// Effects on the planar picture see the decoded 4:2:0 picture and change
+// only the pictures they say they change; the BGR hook is left out while
+// nobody wants it.
+class PaintFromOneSecond : public TPictureHook {
+ public:
+  bool Changes(std::int64_t ptsUs) const override { return ptsUs >= 1000000; }
+  void Apply(TPlanarPicture& picture, std::int64_t ptsUs) override {
+    ++applied;
+    EXPECT_GE(ptsUs, 1000000);
+    EXPECT_EQ(picture.Width, 720);
+    EXPECT_EQ(picture.Height, 576);
+    EXPECT_EQ(picture.ChromaShiftX, 1);
+    EXPECT_EQ(picture.ChromaShiftY, 1);
+    EXPECT_FALSE(picture.FullRange);
+    EXPECT_TRUE(picture.ChromaCositedX) << "MPEG-2 sites chroma on the even columns";
+    for (int y = 0; y < picture.Height; ++y) std::fill_n(picture.Planes[0] + y * picture.Strides[0], picture.Width, 235);
+  }
+  void ApplyBgr(TBitmap&, std::int64_t) override { ADD_FAILURE() << "a 4:2:0 picture went through BGR"; }
+  int applied = 0;
+};
+
+TEST_F(TranscodeRunTest, PictureHookChangesThePicturesItAsksFor) {
+  TCustomFFmpeg engine;
+  const std::string output = SetUpTwoSeconds(engine, "picture_hook");
+  engine.SetCustomHookEnabled(true);
+  PaintFromOneSecond hook;
+  int bgrCalls = 0;
+  TEngineCallbacks callbacks;
+  callbacks.pictureHook = [&] { return &hook; };
+  callbacks.customHook = [&](THookInfo&) { ++bgrCalls; };
+  callbacks.customHookWanted = [] { return false; };
+  TRunControl control;
+  EXPECT_TRUE(engine.Transcode(control, callbacks));
+  engine.Release();
+  EXPECT_EQ(hook.applied, 25);
+  EXPECT_EQ(bgrCalls, 0);
+  const DecodedMedia media = DecodeFile(output, 60);
+  ASSERT_EQ(media.frames.size(), 50u);
+  for (const DecodedFrame& frame : media.frames)
+    EXPECT_EQ(frame.mark.second == -1, frame.seconds > 0.99) << "at " << frame.seconds << " s";
+}
+
 // A paused run's stages finish what they hold and then wait: the hook is
 // called no more until the run resumes, and no picture is lost meanwhile.
 TEST_F(TranscodeRunTest, PauseHoldsTheHookAndResumeLosesNoPicture) {

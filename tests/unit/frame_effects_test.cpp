@@ -318,17 +318,15 @@ TEST_F(WatermarkTest, TasksFindTheirRowsAndKeepTheirOwnCopies) {
 
   struct HookCase {
     int task;
-    std::uint8_t expected;
+    std::uint8_t expected;  // none: no hook
   };
-  for (const HookCase c : {HookCase{0, 237}, HookCase{1, 255}, HookCase{2, 128}, HookCase{-1, 128}}) {
+  for (const HookCase c : {HookCase{0, 237}, HookCase{1, 255}, HookCase{2, 0}, HookCase{-1, 0}}) {
+    TPictureHook* hook = effects.Of(c.task);
+    ASSERT_EQ(hook != nullptr, c.expected != 0) << "task " << c.task;
+    if (hook == nullptr) continue;
     TBitmap frame = Solid(2, 2, 128);
-    THookInfo info;
-    info.TaskIndex = c.task;
-    info.Bitmap = &frame;
-    effects.Apply(info);
+    hook->ApplyBgr(frame, 0);
     EXPECT_EQ(frame.Pixels[0], c.expected) << "task " << c.task;
-    EXPECT_TRUE(info.Update);
-    EXPECT_FALSE(info.StopHook);
   }
 }
 

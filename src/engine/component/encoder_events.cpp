@@ -42,6 +42,11 @@ void TEncoderEvents::CustomHook(int taskIndex, THookInfo& info) {
   info.StopHook = hookInfo_.StopHook;
 }
 
+TPictureHook* TEncoderEvents::PictureHookOf(int taskIndex) const {
+  const auto source = pictureHooks_.Get();
+  return source ? (*source)(taskIndex) : nullptr;
+}
+
 void TEncoderEvents::PreviewBitmap(int taskIndex, const TBitmap& picture, std::int64_t ptsUs, int frameNumber) {
   std::lock_guard lock(previewLock_);
   previewHandler_ = onPreviewBitmap_.Get();

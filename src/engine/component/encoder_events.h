@@ -31,6 +31,8 @@ class TEncoderEvents {
   void SetOnPreviewBitmap(TPreviewBitmapEvent handler) { onPreviewBitmap_.Set(std::move(handler)); }
   void SetOnProgress(TProgressEvent handler) { onProgress_.Set(std::move(handler)); }
   void SetOnTerminate(TTerminateEvent handler) { onTerminate_.Set(std::move(handler)); }
+  void SetPictureHooks(TPictureHookSource source) { pictureHooks_.Set(std::move(source)); }
+  bool HasOnCustomHook() const { return onCustomHook_.Get() != nullptr; }
   bool HasOnPreviewBitmap() const { return onPreviewBitmap_.Get() != nullptr; }
 
   bool TriggerEventInMainThread() const { return inMainThread_.load(); }
@@ -38,6 +40,7 @@ class TEncoderEvents {
 
   // Worker thread of task `taskIndex`. Update and StopHook go back into `info`.
   void CustomHook(int taskIndex, THookInfo& info);
+  TPictureHook* PictureHookOf(int taskIndex) const;
   void PreviewBitmap(int taskIndex, const TBitmap& picture, std::int64_t ptsUs, int frameNumber);
   void Progress(int taskIndex, const TProgressInfo& info);
 
@@ -83,6 +86,8 @@ class TEncoderEvents {
   Slot<TCustomHookEvent> onCustomHook_;
   std::mutex hookLock_;
   THookInfo hookInfo_;
+
+  Slot<TPictureHookSource> pictureHooks_;
 
   Slot<TPreviewBitmapEvent> onPreviewBitmap_;
   std::mutex previewLock_;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/component/picture_hook.h"
 #include "engine/support/bitmap.h"
 
 namespace kx {
@@ -56,6 +57,8 @@ struct TTerminateInfo {
 };
 
 using TCustomHookEvent = std::function<void(TFFEncoder* Sender, PHookInfo AHookInfo)>;
+// The planar effects of a task (null: none), asked for when the task starts.
+using TPictureHookSource = std::function<TPictureHook*(int taskIndex)>;
 using TPreviewBitmapEvent = std::function<void(TFFEncoder* Sender, const TPreviewInfo& APreviewInfo)>;
 using TProgressEvent = std::function<void(TFFEncoder* Sender, PProgressInfo AProgressInfo)>;
 using TTerminateEvent = std::function<void(TFFEncoder* Sender, const TTerminateInfo& ATerminateInfo)>;

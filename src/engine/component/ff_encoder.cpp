@@ -70,6 +70,8 @@ TEngineCallbacks TFFEncoder::CallbacksOf(TFFmpeg& task) {
     events_.PreviewBitmap(t->Index(), picture, ptsUs, frameNumber);
   };
   callbacks.customHook = [this, t](THookInfo& info) { events_.CustomHook(t->Index(), info); };
+  callbacks.customHookWanted = [this] { return events_.HasOnCustomHook(); };
+  callbacks.pictureHook = [this, t] { return events_.PictureHookOf(t->Index()); };
   return callbacks;
 }
 

@@ -50,6 +50,10 @@ class TFFEncoder {
 
   // An event already under way ends with the handler it started with.
   void SetOnCustomHook(TCustomHookEvent handler) { events_.SetOnCustomHook(std::move(handler)); }
+  // Effects on the decoded planar picture of the tasks whose output asked for
+  // the hook, before OnCustomHook; the picture is converted to BGR only for
+  // an OnCustomHook handler.
+  void SetPictureHooks(TPictureHookSource source) { events_.SetPictureHooks(std::move(source)); }
   void SetOnPreviewBitmap(TPreviewBitmapEvent handler);
   void SetOnProgress(TProgressEvent handler) { events_.SetOnProgress(std::move(handler)); }
   void SetOnTerminate(TTerminateEvent handler) { events_.SetOnTerminate(std::move(handler)); }

@@ -119,6 +119,7 @@ class TTranscodeRun {
   // Subtitle burning, hook, video outputs.
   void PictureOut(int streamIndex, AVFrame& picture);
   void PreprocessPicture(TInputStream& ist, AVFrame*& picture, int64_t ptsUs);
+  void CallPictureHook(AVFrame*& picture, int64_t ptsUs);
   void CallHook(AVFrame*& picture, int64_t ptsUs);
   void CallHookLibraries(AVFrame*& picture, int64_t ptsUs);
   // The picture itself when the run may change it, else a copy that it may.
@@ -185,6 +186,7 @@ class TTranscodeRun {
   TBitmap hookBitmap_;
   THookInfo hookInfo_;
   bool hookActive_ = false;  // set before the stages start
+  TPictureHook* pictureHook_ = nullptr;  // likewise
   // The encode stages': previews under previewMutex_, statistics under muxMutex_.
   TBgrConverter previewConverter_;
   TBitmap previewBitmap_;

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "engine/component/preview_lock.h"
 #include "engine/stages/deinterlacer.h"
+#include "engine/stages/planar_picture.h"
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/stages/subtitle_burner.h"
 #include "engine/stages/transcode_run.h"
@@ -81,10 +82,29 @@ void TTranscodeRun::PreprocessPicture(TInputStream& ist, AVFrame*& picture, int6
       burner.BurnInto(*picture, ptsUs);
     }
   }
-  if (hookActive_)
-    CallHook(picture, ptsUs);
-  else if (!env_.hookLibraries.empty())
+  if (pictureHook_ != nullptr) CallPictureHook(picture, ptsUs);
+  if (hookActive_) {
+    if (!callbacks_.customHookWanted || callbacks_.customHookWanted()) CallHook(picture, ptsUs);
+  } else if (pictureHook_ == nullptr && !env_.hookLibraries.empty()) {
     CallHookLibraries(picture, ptsUs);
+  }
+}
+
+void TTranscodeRun::CallPictureHook(AVFrame*& picture, int64_t ptsUs) {
+  if (!pictureHook_->Changes(ptsUs)) return;
+  MakeWritable(picture);
+  TPlanarPicture planar;
+  if (PlanarPictureOf(*picture, planar)) {
+    pictureHook_->Apply(planar, ptsUs);
+    return;
+  }
+  // Any other format goes through BGR, as the effects' own fallback.
+  const bool converted = hookConverter_.ToBitmap(*picture, hookBitmap_);
+  if (converted) pictureHook_->ApplyBgr(hookBitmap_, ptsUs);
+  if (!converted || !hookConverter_.FromBitmap(hookBitmap_, *picture)) {
+    av_log(nullptr, AV_LOG_ERROR, "Cannot initialize the BGR conversion context\n");
+    pictureHook_ = nullptr;
+  }
 }
 
 void TTranscodeRun::CallHookLibraries(AVFrame*& picture, int64_t ptsUs) {
