@@ -1,7 +1,7 @@
 // The cost of a title's frame effects: colour adjustments, one text and one
 // picture watermark applied to a 720x576 frame (µs of the thread's CPU time
-// per frame, each part alone and all together; on the BGR picture and on the planar 4:2:0 one,
-// whose colour tables are filled before the timing), then a DVD title
+// per frame, each part alone and all together; on the BGR picture and on the
+// planar 4:2:0 one, whose overlays are made ready before the timing), then a DVD title
 // converted without the hook, with a picture hook that changes nothing and
 // with the picture hook applying the effects.
 //   bench_frame_effects [disc folder] [rounds]   (default: the build's discs/bench40, 2)
@@ -134,7 +134,7 @@ struct PlanarFrame {
 double PlanarMicrosPerFrame(kx::TFrameEffects&& effects, int frames) {
   PlanarFrame frame;
   const PlanarFrame original;
-  effects.Apply(frame.picture, 5000000);  // fills the colour tables and readies the overlays
+  effects.Apply(frame.picture, 5000000);  // readies the overlays
   double total = 0;
   for (int i = 0; i < frames; ++i) {
     for (int p = 0; p < 3; ++p) std::copy(original.planes[p].begin(), original.planes[p].end(), frame.planes[p].begin());

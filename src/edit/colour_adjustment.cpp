@@ -29,27 +29,32 @@ std::array<std::uint8_t, 256> ContrastCurve(int contrast) {
 
 }  // namespace
 
-TColorTables::TColorTables(int brightness, int contrast, int saturation) : levels_(kSums * 256) {
+TColorTables::TColorTables(int brightness, int contrast, int saturation) {
   brightness = std::clamp(brightness, 0, 512);
   contrast = std::clamp(contrast, -100, 100);
-  saturation = std::clamp(saturation, 0, 512);
+  curve_.Saturation = std::clamp(saturation, 0, 512);
   const std::array<std::uint8_t, 256> contrastCurve = ContrastCurve(contrast);
-  std::array<std::uint8_t, 256> brightnessAndContrast{};
   for (int j = 0; j < 256; ++j)
-    brightnessAndContrast[j] = contrastCurve[Clamp((256 - brightness + brightness * j) / 256, 0, 255)];
+    curve_.Levels[j] = contrastCurve[Clamp((256 - brightness + brightness * j) / 256, 0, 255)];
+  FillLevels();
+}
+
+void TColorTables::FillLevels() {
   // Each channel moves from the pixel's plain grey average g by the
   // saturation: g - Q[g] + Q[x], with Q[m] = (m + 1) * S >> 8.
   std::array<int, 256> moved{};
-  for (int m = 0; m < 256; ++m) moved[m] = ((m + 1) * saturation) >> 8;
+  for (int m = 0; m < 256; ++m) moved[m] = ((m + 1) * curve_.Saturation) >> 8;
+  levels_.resize(kSums * 256);
   for (int sum = 0; sum < kSums; ++sum) {
     const int grey = sum / 3;
     std::uint8_t* row = levels_.data() + sum * 256;
-    for (int x = 0; x < 256; ++x) row[x] = brightnessAndContrast[Clamp(grey - moved[grey] + moved[x], 0, 255)];
+    for (int x = 0; x < 256; ++x) row[x] = curve_.Levels[Clamp(grey - moved[grey] + moved[x], 0, 255)];
   }
 }
 
 void TColorTables::ComposeWith(const std::array<std::uint8_t, 256>& after) {
-  for (std::uint8_t& level : levels_) level = after[level];
+  for (std::uint8_t& level : curve_.Levels) level = after[level];
+  FillLevels();
 }
 
 void TColorTables::Apply(TBitmap& picture) const {
@@ -101,6 +106,13 @@ TColorAdjustment::TColorAdjustment(int brightness, int contrast, int saturation,
 void TColorAdjustment::Apply(TBitmap& picture) const {
   if (colors_) colors_->Apply(picture);
   else if (exposure_) ApplyLevelTable(picture, *exposure_);
+}
+
+TChannelCurve TColorAdjustment::Curve() const {
+  if (colors_) return colors_->Curve();
+  TChannelCurve curve;
+  for (int level = 0; level < 256; ++level) curve.Levels[level] = exposure_ ? (*exposure_)[level] : static_cast<std::uint8_t>(level);
+  return curve;
 }
 
 }  // namespace kx

@@ -12,6 +12,15 @@
 
 namespace kx {
 
+// What the adjustments do to one channel of a pixel whose three channels
+// add up to `sum`: Levels[clamp(g - Moved(g) + Moved(level), 0, 255)], where
+// g = sum / 3 and Moved(m) = (m + 1) * Saturation >> 8. The identity is a
+// saturation of 256 and levels that map each level to itself.
+struct TChannelCurve {
+  int Saturation = 256;
+  std::array<std::uint8_t, 256> Levels{};
+};
+
 // Brightness, contrast and saturation together: each channel moves away
 // from or toward the pixel's plain grey average by saturation / 256, then
 // brightness scales the level by about brightness / 256 before a contrast
@@ -26,10 +35,15 @@ class TColorTables {
   void ComposeWith(const std::array<std::uint8_t, 256>& after);
   void Apply(TBitmap& picture) const;
 
+  const TChannelCurve& Curve() const { return curve_; }
+
  private:
-  // A channel's new level depends only on its own level and on the sum of
-  // its pixel's three channels: one table row per sum, one entry per level,
-  // so a pixel costs three reads from one row of 256 bytes.
+  void FillLevels();
+
+  TChannelCurve curve_;
+  // The curve laid out for 24-bit pictures: one table row per sum of a
+  // pixel's channels, one entry per level, so a pixel costs three reads
+  // from one row of 256 bytes.
   static constexpr int kSums = 3 * 255 + 1;
   std::vector<std::uint8_t> levels_;  // [sum * 256 + level]
 };
@@ -53,6 +67,8 @@ class TColorAdjustment {
   TColorAdjustment(int brightness, int contrast, int saturation, int exposure);
   bool Neutral() const { return !colors_ && !exposure_; }
   void Apply(TBitmap& picture) const;
+  // What Apply does to each channel (the identity when neutral).
+  TChannelCurve Curve() const;
 
  private:
   std::optional<TColorTables> colors_;

@@ -1,58 +1,55 @@
 #pragma once
 // A title's colour adjustment on planar YUV pictures, without a BGR copy.
-// A pixel's new levels depend on its luma and on its chroma pair; for every
-// chroma pair a title meets, the new luma and chroma of all 256 lumas are
-// worked out once, through the 24-bit routine itself (the pixels to BGR by
-// the frame hook's own converter, TColorAdjustment, back to YUV), and kept.
-// The converter's rounding, a level or two darker than exact, thus stays as
-// titles with effects always came out, and as the effect dialog shows them. Every later
-// pixel costs one table read and its block's chroma the mean of its pixels':
-// the result is the 24-bit routine's on the block's chroma, exactly for luma
-// and within rounding for chroma, whatever kinks the tables have.
-// One thread at a time (the tables fill while pictures pass).
+// Each pixel goes to RGB by the BT.601 formulas (with its block's chroma),
+// through the adjustment's channel curve and back; a block's chroma becomes
+// the mean of its pixels' new chroma. Where the processor has AVX-512 byte
+// permutes, 4:2:0 rows go sixteen blocks at a time. One thread at a time.
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <vector>
 
 #include "edit/colour_adjustment.h"
 #include "engine/component/picture_hook.h"
-#include "engine/stages/bgr_converter.h"
-#include "engine/support/av_holders.h"
 
 namespace kx {
 
+// The adjustment's channel curve (TChannelCurve) as a plain array, as the
+// vector pass reads it.
+struct TPlanarCurve {
+  int saturation = 256;
+  std::uint8_t levels[256] = {};
+};
+
+// The conversions of one range, as integer products: to RGB with 21-bit
+// fractions (a level's rounding stays exact however close to a half the
+// formula lands; the largest sum, about 481 levels, still fits 32 bits),
+// back with 16-bit ones.
+constexpr int kRgbBits = 21, kYuvBits = 16;
+struct TPlanarConversion {
+  int lumaOffset = 0, lumaScale = 0;  // luma's share of each of red, green and blue: (Y - offset) * scale
+  int redOfV = 0, greenOfU = 0, greenOfV = 0, blueOfU = 0;  // chroma's, of (level - 128)
+  int toY[3] = {}, toU[3] = {}, toV[3] = {};  // of red, green and blue (plain arrays: read by the AVX2 pass)
+  int lumaBias = 0;                                         // luma's offset and the rounding half
+};
+
 class TPlanarColours {
  public:
-  // `colours` must outlive this.
-  explicit TPlanarColours(const TColorAdjustment& colours) : colours_(colours) {}
+  explicit TPlanarColours(const TColorAdjustment& colours);
 
-  void Apply(TPlanarPicture& picture);
+  void Apply(TPlanarPicture& picture) const;
 
  private:
-  // New luma, blue and red difference of each luma level side by side (a
-  // block's similar lumas then share a cache line or two): 256 x 3 bytes.
-  static constexpr int kRowBytes = 3 * 256;
-  const std::uint8_t* Levels(int u, int v, bool fullRange);
-  // 4:2:0 of even width and height, the pictures of every DVD, in a pass
-  // that keeps a block's sums in registers; Apply's loop takes any other.
-  void ApplyWholeBlocks420(TPlanarPicture& picture);
+  // 4:2:0 of even width and height, the pictures of every DVD; the general
+  // loop takes any other.
+  void ApplyWholeBlocks420(TPlanarPicture& picture) const;
 
-  const TColorAdjustment& colours_;
-  struct RangeLevels {
-    struct Free {
-      void operator()(std::uint8_t* rows) const { std::free(rows); }
-    };
-    std::unique_ptr<std::uint8_t, Free> rows;  // one row per chroma pair u * 256 + v, filled when first met
-    std::vector<bool> filled;
-  };
-  std::array<RangeLevels, 2> ranges_;  // studio, full
-  FramePtr ramp_;         // 4:2:0, 256 x 2: every luma level over one chroma pair
-  TBgrConverter toBgr_;
-  TBitmap scratch_;       // the ramp through the 24-bit routine
-  std::vector<const std::uint8_t*> blockLevels_;
-  std::vector<int> sums_;  // blue and red differences of a chroma row's blocks
+  bool neutral_;
+  TPlanarCurve curve_;
+  std::array<TPlanarConversion, 2> conversions_;  // studio, full range
 };
+
+// Blocks 0 … n of one 4:2:0 row pair, sixteen at a time: returns n, the
+// first block left for the scalar loop.
+int ApplyBlocks420Avx512(const TPlanarConversion& c, const TPlanarCurve& curve, std::uint8_t* top, std::uint8_t* bottom,
+                       std::uint8_t* u, std::uint8_t* v, int blocks);
 
 }  // namespace kx

@@ -43,4 +43,17 @@ std::array<double, 3> YuvContribution(double r, double g, double b, bool fullRan
 
 std::array<double, 3> YuvOffsets(bool fullRange) { return {fullRange ? 0.0 : 16.0, 128.0, 128.0}; }
 
+TYuvToRgb YuvToRgbMatrix(bool fullRange) {
+  const Matrix& m = ToYuv(fullRange);
+  const auto minor = [&](int row, int col) {
+    const int r0 = row == 0 ? 1 : 0, r1 = row == 2 ? 1 : 2, c0 = col == 0 ? 1 : 0, c1 = col == 2 ? 1 : 2;
+    return m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0];
+  };
+  const double determinant = m[0][0] * minor(0, 0) - m[0][1] * minor(0, 1) + m[0][2] * minor(0, 2);
+  TYuvToRgb inverse{};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) inverse[row][col] = ((row + col) % 2 ? -1 : 1) * minor(col, row) / determinant;
+  return inverse;
+}
+
 }  // namespace kx

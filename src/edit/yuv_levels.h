@@ -19,4 +19,9 @@ std::array<double, 3> YuvContribution(double r, double g, double b, bool fullRan
 // The offsets themselves: luma's, then the chroma's.
 std::array<double, 3> YuvOffsets(bool fullRange);
 
+// The way back: what luma, blue and red differences, offsets taken away,
+// add to red, green and blue (rows), exact.
+using TYuvToRgb = std::array<std::array<double, 3>, 3>;
+TYuvToRgb YuvToRgbMatrix(bool fullRange);
+
 }  // namespace kx

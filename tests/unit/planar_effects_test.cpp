@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -11,9 +12,6 @@
 #include "edit/planar_colours.h"
 #include "edit/planar_overlay.h"
 #include "edit/yuv_levels.h"
-#include "engine/stages/bgr_converter.h"
-#include "engine/stages/planar_picture.h"
-#include "engine/support/av_holders.h"
 
 namespace kx {
 namespace {
@@ -60,14 +58,41 @@ struct Settings {
   int brightness, contrast, saturation, exposure;
 };
 
-// Over a grid of chroma pairs, a 256 x 2 picture of every luma level in
-// shuffled blocks: each luma must be the 24-bit routine's on the picture as
-// the frame hook converted it to BGR, and each chroma sample the mean of its
-// block's, within 1, at any kink of the tables (steep contrast included).
+// The 24-bit picture the exact formulas make of a 4:2:0 picture whose every
+// block has the chroma pair u, v. A level within 1/10 000 of a rounding
+// tie may go either way (fixed-point arithmetic lands on either side): with
+// `otherSide` such levels take the other one.
+TBitmap ExactRgbOf(const Picture& picture, int u, int v, bool otherSide) {
+  const bool fullRange = picture.view.FullRange;
+  const TYuvToRgb toRgb = YuvToRgbMatrix(fullRange);
+  const std::array<double, 3> offsets = YuvOffsets(fullRange);
+  TBitmap rgb;
+  rgb.Resize(picture.view.Width, picture.view.Height);
+  for (int y = 0; y < rgb.Height; ++y)
+    for (int x = 0; x < rgb.Width; ++x) {
+      const double yuv[3] = {picture.planes[0][static_cast<std::size_t>(y) * rgb.Width + x] - offsets[0], u - offsets[1],
+                             v - offsets[2]};
+      for (int channel = 0; channel < 3; ++channel) {
+        const double level = toRgb[channel][0] * yuv[0] + toRgb[channel][1] * yuv[1] + toRgb[channel][2] * yuv[2];
+        long rounded = std::lround(level);
+        if (otherSide && std::abs(std::abs(level - std::floor(level)) - 0.5) < 1e-4)
+          rounded = level < rounded ? rounded - 1 : rounded + 1;
+        rgb.Row(y)[3 * x + 2 - channel] = static_cast<std::uint8_t>(std::clamp<long>(rounded, 0, 255));
+      }
+    }
+  return rgb;
+}
+
+// Over a grid of chroma pairs, a 270 x 2 picture of every luma level in
+// shuffled blocks (the first 128 blocks take the 8-block pass where the
+// processor has it, the last 7 the one-block loop): each luma must be the 24-bit routine's on the picture the
+// exact formulas give, and each chroma sample the mean of its block's,
+// within 1, at any kink of the tables (steep contrast included).
 TEST(PlanarColoursTest, MatchTheRgbFormulasOverAGrid) {
-  std::vector<int> lumas(512);
+  constexpr int kWidth = 270;
+  std::vector<int> lumas(2 * kWidth);
   std::mt19937 random(5);
-  for (int i = 0; i < 512; ++i) lumas[i] = i % 256;
+  for (int i = 0; i < 2 * kWidth; ++i) lumas[i] = i % 256;
   std::shuffle(lumas.begin(), lumas.end(), random);
   for (const Settings s : {Settings{300, 20, 320, 40}, Settings{255, 0, 255, 0}, Settings{512, 0, 256, 0},
                            Settings{256, 99, 256, 0}, Settings{256, -50, 0, -100}, Settings{128, 100, 512, 512},
@@ -76,41 +101,42 @@ TEST(PlanarColoursTest, MatchTheRgbFormulasOverAGrid) {
       SCOPED_TRACE(testing::Message() << s.brightness << "," << s.contrast << "," << s.saturation << ","
                                       << s.exposure << (fullRange ? " full range" : " studio range"));
       const TColorAdjustment colours(s.brightness, s.contrast, s.saturation, s.exposure);
-      TPlanarColours planar(colours);
-      TBgrConverter converter;
+      const TPlanarColours planar(colours);
       int failures = 0;
       for (int u = 0; u < 256 && failures < 5; u += 15)
         for (int v = 0; v < 256; v += 15) {
-          FramePtr frame = NewFrame();
-          frame->format = fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
-          frame->width = 256;
-          frame->height = 2;
-          ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
-          for (int i = 0; i < 512; ++i) frame->data[0][(i / 256) * frame->linesize[0] + i % 256] = static_cast<std::uint8_t>(lumas[i]);
-          std::fill_n(frame->data[1], 128, static_cast<std::uint8_t>(u));
-          std::fill_n(frame->data[2], 128, static_cast<std::uint8_t>(v));
-          TBitmap bgr;
-          ASSERT_TRUE(converter.ToBitmap(*frame, bgr));
-          colours.Apply(bgr);
-          TPlanarPicture picture;
-          ASSERT_TRUE(PlanarPictureOf(*frame, picture));
-          planar.Apply(picture);
-          for (int cx = 0; cx < 128; ++cx) {
-            int sumU = 0, sumV = 0;
+          Picture picture(kWidth, 2, 1, 1, fullRange);
+          for (int i = 0; i < 2 * kWidth; ++i) picture.planes[0][i] = static_cast<std::uint8_t>(lumas[i]);
+          std::fill(picture.planes[1].begin(), picture.planes[1].end(), static_cast<std::uint8_t>(u));
+          std::fill(picture.planes[2].begin(), picture.planes[2].end(), static_cast<std::uint8_t>(v));
+          TBitmap rgb[2] = {ExactRgbOf(picture, u, v, false), ExactRgbOf(picture, u, v, true)};
+          for (TBitmap& side : rgb) colours.Apply(side);
+          const Picture before = picture;
+          planar.Apply(picture.view);
+          if (colours.Neutral()) {  // the dialog's neutral values leave pictures as they are
+            for (int p = 0; p < 3; ++p) EXPECT_EQ(picture.planes[p], before.planes[p]);
+            continue;
+          }
+          for (int cx = 0; cx < kWidth / 2; ++cx) {
+            int sumU[2] = {}, sumV[2] = {};
             for (int i = 0; i < 4; ++i) {
               const int x = 2 * cx + i % 2, y = i / 2;
-              const std::uint8_t* pixel = bgr.Row(y) + 3 * x;
-              const TYuvLevels want = RgbToYuv(pixel[2], pixel[1], pixel[0], fullRange);
-              sumU += want.U;
-              sumV += want.V;
-              const int got = frame->data[0][y * frame->linesize[0] + x];
-              if (std::abs(got - want.Y) > 1 && ++failures <= 5)
-                ADD_FAILURE() << "luma " << lumas[y * 256 + x] << " with " << u << "," << v << ": " << got << " for " << want.Y;
+              TYuvLevels want[2];
+              for (int side = 0; side < 2; ++side) {
+                const std::uint8_t* pixel = rgb[side].Row(y) + 3 * x;
+                want[side] = RgbToYuv(pixel[2], pixel[1], pixel[0], fullRange);
+                sumU[side] += want[side].U;
+                sumV[side] += want[side].V;
+              }
+              const int got = picture.At(0, x, y);
+              if (std::abs(got - want[0].Y) > 1 && std::abs(got - want[1].Y) > 1 && ++failures <= 5)
+                ADD_FAILURE() << "luma " << lumas[y * kWidth + x] << " with " << u << "," << v << ": " << got << " for " << want[0].Y;
             }
-            const int gotU = frame->data[1][cx], gotV = frame->data[2][cx];
-            if ((std::abs(gotU * 4 - sumU) > 6 || std::abs(gotV * 4 - sumV) > 6) && ++failures <= 5)
+            const int gotU = picture.At(1, cx, 0), gotV = picture.At(2, cx, 0);
+            const auto near = [&](int side) { return std::abs(gotU * 4 - sumU[side]) <= 6 && std::abs(gotV * 4 - sumV[side]) <= 6; };
+            if (!near(0) && !near(1) && ++failures <= 5)
               ADD_FAILURE() << "chroma at " << cx << " of " << u << "," << v << ": " << gotU << "," << gotV << " for "
-                            << sumU / 4.0 << "," << sumV / 4.0;
+                            << sumU[0] / 4.0 << "," << sumV[0] / 4.0;
           }
         }
     }
@@ -118,7 +144,7 @@ TEST(PlanarColoursTest, MatchTheRgbFormulasOverAGrid) {
 
 // What the whole-block pass makes of a grey pixel of luma `level`.
 int LumaOf(const TColorAdjustment& colours, int level) {
-  TPlanarColours planar(colours);
+  const TPlanarColours planar(colours);
   Picture picture(2, 2);
   for (auto& luma : picture.planes[0]) luma = static_cast<std::uint8_t>(level);
   planar.Apply(picture.view);
