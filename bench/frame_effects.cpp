@@ -1,6 +1,6 @@
 // The cost of a title's frame effects: colour adjustments, one text and one
-// picture watermark applied to a 720x576 frame (µs of the thread's CPU time
-// per frame, each part alone and all together; on the BGR picture and on the
+// picture watermark applied to a 720x576 frame (the median µs of the thread's
+// CPU time per frame, each part alone and all together; on the BGR picture and on the
 // planar 4:2:0 one, whose overlays are made ready before the timing), then a DVD title
 // converted without the hook, with a picture hook that changes nothing and
 // with the picture hook applying the effects.
@@ -82,6 +82,11 @@ kx::TlvFilesRecord Record(bool colors, bool text, const std::string& picture) {
   return rec;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // The calling thread's CPU time in µs: what a shared machine's other work
 // does not add to.
 double ThreadMicros() {
@@ -96,14 +101,14 @@ double MicrosPerFrame(const kx::TFrameEffects& effects, int frames) {
   std::mt19937 random(3);
   for (auto& byte : frame.Pixels) byte = static_cast<std::uint8_t>(random());
   const kx::TBitmap original = frame;
-  double total = 0;
+  std::vector<double> times;
   for (int i = 0; i < frames; ++i) {
     std::copy(original.Pixels.begin(), original.Pixels.end(), frame.Pixels.begin());
     const double start = ThreadMicros();
     effects.Apply(frame, 5000000);
-    total += ThreadMicros() - start;
+    times.push_back(ThreadMicros() - start);
   }
-  return total / frames;
+  return Median(times);
 }
 
 // A 4:2:0 picture with noisy luma and chroma that changes smoothly, as in a
@@ -135,14 +140,14 @@ double PlanarMicrosPerFrame(kx::TFrameEffects&& effects, int frames) {
   PlanarFrame frame;
   const PlanarFrame original;
   effects.Apply(frame.picture, 5000000);  // readies the overlays
-  double total = 0;
+  std::vector<double> times;
   for (int i = 0; i < frames; ++i) {
     for (int p = 0; p < 3; ++p) std::copy(original.planes[p].begin(), original.planes[p].end(), frame.planes[p].begin());
     const double start = ThreadMicros();
     effects.Apply(frame.picture, 5000000);
-    total += ThreadMicros() - start;
+    times.push_back(ThreadMicros() - start);
   }
-  return total / frames;
+  return Median(times);
 }
 
 // Counts the pictures the run offers to the effects.
@@ -199,11 +204,6 @@ double Convert(const std::string& disc, const std::string& output, Hook hook, co
     return -1;
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ TPlanarColours::TPlanarColours(const TColorAdjustment& colours)
 }
 
 void TPlanarColours::ApplyWholeBlocks420(TPlanarPicture& picture) const {
-  static const bool bytePermutes = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  static const bool bytePermutes = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                                   __builtin_cpu_supports("avx512vbmi");
   const TPlanarConversion& c = conversions_[picture.FullRange];
   for (int cy = 0; cy < picture.Height / 2; ++cy) {
     std::uint8_t* top = picture.Planes[0] + static_cast<std::ptrdiff_t>(picture.Strides[0]) * 2 * cy;
@@ -93,7 +94,11 @@ void TPlanarColours::ApplyWholeBlocks420(TPlanarPicture& picture) const {
     std::uint8_t* u = picture.Planes[1] + static_cast<std::ptrdiff_t>(picture.Strides[1]) * cy;
     std::uint8_t* v = picture.Planes[2] + static_cast<std::ptrdiff_t>(picture.Strides[2]) * cy;
     const int blocks = picture.Width / 2;
-    for (int cx = bytePermutes ? ApplyBlocks420Avx512(c, curve_, top, bottom, u, v, blocks) : 0; cx < blocks; ++cx) {
+    if (bytePermutes) {
+      ApplyBlocks420Avx512(c, curve_, top, bottom, u, v, blocks);
+      continue;
+    }
+    for (int cx = 0; cx < blocks; ++cx) {
       Block block(c, curve_, u[cx], v[cx]);
       const std::uint8_t a = block.Pixel(top[2 * cx]), b = block.Pixel(top[2 * cx + 1]);
       const std::uint8_t d = block.Pixel(bottom[2 * cx]), e = block.Pixel(bottom[2 * cx + 1]);

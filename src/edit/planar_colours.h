@@ -3,7 +3,7 @@
 // Each pixel goes to RGB by the BT.601 formulas (with its block's chroma),
 // through the adjustment's channel curve and back; a block's chroma becomes
 // the mean of its pixels' new chroma. Where the processor has AVX-512 byte
-// permutes, 4:2:0 rows go sixteen blocks at a time. One thread at a time.
+// permutes, 4:2:0 row pairs go sixteen blocks at a time. One thread at a time.
 #include <array>
 #include <cstdint>
 
@@ -27,7 +27,7 @@ constexpr int kRgbBits = 21, kYuvBits = 16;
 struct TPlanarConversion {
   int lumaOffset = 0, lumaScale = 0;  // luma's share of each of red, green and blue: (Y - offset) * scale
   int redOfV = 0, greenOfU = 0, greenOfV = 0, blueOfU = 0;  // chroma's, of (level - 128)
-  int toY[3] = {}, toU[3] = {}, toV[3] = {};  // of red, green and blue (plain arrays: read by the AVX2 pass)
+  int toY[3] = {}, toU[3] = {}, toV[3] = {};  // of red, green and blue (plain arrays: read by the vector pass)
   int lumaBias = 0;                                         // luma's offset and the rounding half
 };
 
@@ -47,9 +47,8 @@ class TPlanarColours {
   std::array<TPlanarConversion, 2> conversions_;  // studio, full range
 };
 
-// Blocks 0 … n of one 4:2:0 row pair, sixteen at a time: returns n, the
-// first block left for the scalar loop.
-int ApplyBlocks420Avx512(const TPlanarConversion& c, const TPlanarCurve& curve, std::uint8_t* top, std::uint8_t* bottom,
-                       std::uint8_t* u, std::uint8_t* v, int blocks);
+// The blocks of one 4:2:0 row pair, sixteen at a time.
+void ApplyBlocks420Avx512(const TPlanarConversion& c, const TPlanarCurve& curve, std::uint8_t* top,
+                          std::uint8_t* bottom, std::uint8_t* u, std::uint8_t* v, int blocks);
 
 }  // namespace kx

@@ -1,8 +1,12 @@
-// The 4:2:0 pass of TPlanarColours, sixteen blocks (64 pixels) a step: the
-// same integer arithmetic as the scalar Block, lane by lane, and the
-// channel curve read for 48 levels at once by two-table byte permutes
-// (gathers would cost more than the scalar loop). Compiled for AVX-512 with
-// byte permutes alone; called only where the processor has them (no
+// The 4:2:0 pass of TPlanarColours, sixteen blocks (a row pair of 32
+// pixels) a step. The conversion to RGB keeps the scalar Block's 32-bit
+// products, whose rounding a steep curve would magnify; the rest runs on
+// 16-bit lanes, exact where the scalar loop is (the saturation's products
+// and the third of a sum as high halves of 16-bit products) and within a
+// hundredth of a level for the new luma, whose last rounding no curve
+// follows. The channel curve is read by two-table byte permutes (gathers
+// would cost more than the scalar loop). Compiled for AVX-512 with byte
+// permutes alone; called only where the processor has them (no
 // standard-library templates below, whose copies the linker could share
 // with code for other processors).
 #include <immintrin.h>
@@ -10,114 +14,145 @@
 #include "edit/planar_colours.h"
 
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vbmi")
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi")
+// The intrinsics start some results from an undefined register, which GCC 12
+// takes for a read of an uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace kx {
 namespace {
 
+// Packing two vectors of sixteen 32-bit lanes into 16-bit ones interleaves
+// them by 128-bit lanes: word w of lane L holds pixel 4L + w of the first
+// (w < 4) or 16 + 4L + w - 4 of the second. These put the results back.
+constexpr int PackedByte(int pixel) {
+  return 2 * (pixel < 16 ? 8 * (pixel / 4) + pixel % 4 : 8 * ((pixel - 16) / 4) + 4 + pixel % 4); }
+constexpr int PackedBlock(int block) {
+  return block < 8 ? 4 * (block / 2) + block % 2 : 4 * ((block - 8) / 2) + 2 + block % 2; }
+
 struct Lanes {
-  __m512i lumaOffset, lumaScale, half, zero, one, maxLevel, lumaBias, saturation, third, byteMask;
-  __m512i toY[3];
+  __m512i scale, sixteenOnes, byteMask, maxLevel, zero, third, saturation, half, pixelOrder;
+  __m512i toY[3], lumaBias;
   __m512i curve[4];  // the 256 levels, 64 a register
+  __m512i firstPixels, lastPixels;  // the block of each of the first and last sixteen pixels
+  __m128i blockOrder;
 };
 
-[[gnu::always_inline]] inline __m512i Clamped(const Lanes& k, __m512i value) { return _mm512_min_epi32(_mm512_max_epi32(value, k.zero), k.maxLevel); }
-
-// ((level + 1) * saturation) >> 8
+// ((level + 1) * saturation) >> 8 of each 16-bit lane, as the high half of
+// ((level << 7) + 128) * (saturation << 1).
 [[gnu::always_inline]] inline __m512i Moved(const Lanes& k, __m512i level) {
-  return _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_add_epi32(level, k.one), k.saturation), 8);
+  return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_slli_epi16(level, 7), k.half), k.saturation);
 }
 
-// The curve's level of each byte of `indices`.
+[[gnu::always_inline]] inline __m512i Clamped16(const Lanes& k, __m512i value) {
+  return _mm512_min_epi16(_mm512_max_epi16(value, k.zero), k.maxLevel);
+}
+
+// The curve's level of each 16-bit lane (0 … 255).
 [[gnu::always_inline]] inline __m512i CurveOf(const Lanes& k, __m512i indices) {
   const __m512i low = _mm512_permutex2var_epi8(k.curve[0], indices, k.curve[1]);
   const __m512i high = _mm512_permutex2var_epi8(k.curve[2], indices, k.curve[3]);
-  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(indices), low, high);
+  return _mm512_and_si512(_mm512_mask_blend_epi8(_mm512_movepi8_mask(indices), low, high), k.byteMask);
 }
 
-// New luma of sixteen pixels in 32-bit lanes; adds their new red, green and
-// blue to the blocks' sums.
-[[gnu::always_inline]] inline __m512i Pixels(const Lanes& k, __m512i luma, const __m512i chroma[3], __m512i sums[3]) {
-  const __m512i share = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(luma, k.lumaOffset), k.lumaScale), k.half);
+// One row's 32 pixels over the sixteen blocks (`mask`: its pixels' bytes);
+// `chroma` holds each channel's share of the blocks' chroma for the first
+// and the last sixteen pixels. Adds the new levels of each block's two
+// pixels to `sums` (in packed block order).
+[[gnu::always_inline]] inline void Row(const Lanes& k, std::uint8_t* pixels, __mmask32 mask, const __m512i chroma[3][2],
+                                       __m512i sums[3]) {
+  const __m256i luma = _mm256_maskz_loadu_epi8(mask, pixels);
+  const __m512i share[2] = {_mm512_mullo_epi32(_mm512_cvtepu8_epi32(_mm256_castsi256_si128(luma)), k.scale),
+                            _mm512_mullo_epi32(_mm512_cvtepu8_epi32(_mm256_extracti128_si256(luma, 1)), k.scale)};
   __m512i rgb[3];
+#pragma GCC unroll 3
   for (int channel = 0; channel < 3; ++channel)
-    rgb[channel] = Clamped(k, _mm512_srai_epi32(_mm512_add_epi32(share, chroma[channel]), kRgbBits));
-  // sum / 3 as (sum * 21846) >> 16: exact up to 765
-  const __m512i grey = _mm512_srli_epi32(
-      _mm512_mullo_epi32(_mm512_add_epi32(_mm512_add_epi32(rgb[0], rgb[1]), rgb[2]), k.third), 16);
-  const __m512i base = _mm512_sub_epi32(grey, Moved(k, grey));
-  __m512i indices = _mm512_setzero_si512();
-  for (int channel = 0; channel < 3; ++channel) {
-    const __m128i bytes = _mm512_cvtepi32_epi8(Clamped(k, _mm512_add_epi32(base, Moved(k, rgb[channel]))));
-    indices = _mm512_mask_broadcast_i32x4(indices, static_cast<__mmask16>(0xF << (4 * channel)), bytes);
-  }
-  const __m512i levels = CurveOf(k, indices);
+    rgb[channel] = _mm512_min_epu16(
+        _mm512_packus_epi32(_mm512_srai_epi32(_mm512_add_epi32(share[0], chroma[channel][0]), kRgbBits),
+                            _mm512_srai_epi32(_mm512_add_epi32(share[1], chroma[channel][1]), kRgbBits)),
+        k.maxLevel);
+  const __m512i grey = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(rgb[0], rgb[1]), rgb[2]), k.third);
+  const __m512i base = _mm512_sub_epi16(grey, Moved(k, grey));
   __m512i newLuma = k.lumaBias;
-  const __m512i newLevels[3] = {_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(levels, 0)),
-                                _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(levels, 1)),
-                                _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(levels, 2))};
+#pragma GCC unroll 3
   for (int channel = 0; channel < 3; ++channel) {
-    sums[channel] = _mm512_add_epi32(sums[channel], newLevels[channel]);
-    newLuma = _mm512_add_epi32(newLuma, _mm512_mullo_epi32(newLevels[channel], k.toY[channel]));
+    const __m512i level = CurveOf(k, Clamped16(k, _mm512_add_epi16(base, Moved(k, rgb[channel]))));
+    sums[channel] = _mm512_add_epi32(sums[channel], _mm512_madd_epi16(level, k.sixteenOnes));
+    newLuma = _mm512_add_epi16(newLuma, _mm512_mulhi_epu16(_mm512_slli_epi16(level, 8), k.toY[channel]));
   }
-  return Clamped(k, _mm512_srai_epi32(newLuma, kYuvBits));
+  const __m512i bytes = _mm512_permutexvar_epi8(k.pixelOrder, _mm512_srli_epi16(newLuma, 8));
+  _mm256_mask_storeu_epi8(pixels, mask, _mm512_castsi512_si256(bytes));
 }
 
-// The thirty-two pixels of one row over the sixteen blocks.
-[[gnu::always_inline]] inline void Row(const Lanes& k, std::uint8_t* pixels, const __m512i chroma[3], __m512i sums[3]) {
-  const __m512i pairs = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels)));
-  const __m512i even = Pixels(k, _mm512_and_si512(pairs, k.byteMask), chroma, sums);
-  const __m512i odd = Pixels(k, _mm512_srli_epi32(pairs, 8), chroma, sums);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm512_cvtepi32_epi16(_mm512_or_si512(even, _mm512_slli_epi32(odd, 8))));
-}
-
-// The mean chroma of four pixels from their sums, as sixteen bytes.
+// The mean chroma of each block's four pixels from their sums, as sixteen
+// bytes in block order.
 [[gnu::always_inline]] inline __m128i Chroma(const Lanes& k, const int* to, const __m512i sums[3]) {
   __m512i sum = _mm512_set1_epi32((128 << (kYuvBits + 2)) + (1 << (kYuvBits + 1)));
+#pragma GCC unroll 3
   for (int channel = 0; channel < 3; ++channel)
     sum = _mm512_add_epi32(sum, _mm512_mullo_epi32(sums[channel], _mm512_set1_epi32(to[channel])));
-  return _mm512_cvtepi32_epi8(Clamped(k, _mm512_srai_epi32(sum, kYuvBits + 2)));
-}
-
-[[gnu::always_inline]] inline __m512i Centred(const std::uint8_t* chroma) {
-  return _mm512_sub_epi32(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma))),
-                          _mm512_set1_epi32(128));
+  const __m512i level =
+      _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(sum, kYuvBits + 2), k.zero), _mm512_set1_epi32(255));
+  return _mm_shuffle_epi8(_mm512_cvtepi32_epi8(level), k.blockOrder);
 }
 
 }  // namespace
 
-int ApplyBlocks420Avx512(const TPlanarConversion& c, const TPlanarCurve& curve, std::uint8_t* top,
-                         std::uint8_t* bottom, std::uint8_t* u, std::uint8_t* v, int blocks) {
+void ApplyBlocks420Avx512(const TPlanarConversion& c, const TPlanarCurve& curve, std::uint8_t* top,
+                          std::uint8_t* bottom, std::uint8_t* u, std::uint8_t* v, int blocks) {
   Lanes k;
-  k.lumaOffset = _mm512_set1_epi32(c.lumaOffset);
-  k.lumaScale = _mm512_set1_epi32(c.lumaScale);
-  k.half = _mm512_set1_epi32(1 << (kRgbBits - 1));
+  k.scale = _mm512_set1_epi32(c.lumaScale);
+  k.sixteenOnes = _mm512_set1_epi16(1);
+  k.byteMask = _mm512_set1_epi16(0xff);
+  k.maxLevel = _mm512_set1_epi16(255);
   k.zero = _mm512_setzero_si512();
-  k.one = _mm512_set1_epi32(1);
-  k.maxLevel = _mm512_set1_epi32(255);
-  k.lumaBias = _mm512_set1_epi32(c.lumaBias);
-  k.saturation = _mm512_set1_epi32(curve.saturation);
-  k.third = _mm512_set1_epi32(21846);
-  k.byteMask = _mm512_set1_epi32(0xff);
-  for (int channel = 0; channel < 3; ++channel) k.toY[channel] = _mm512_set1_epi32(c.toY[channel]);
+  k.third = _mm512_set1_epi16(21846);   // sum / 3 as (sum * 21846) >> 16: exact up to 765
+  k.saturation = _mm512_set1_epi16(static_cast<short>(curve.saturation << 1));
+  k.half = _mm512_set1_epi16(128);
+  for (int channel = 0; channel < 3; ++channel) k.toY[channel] = _mm512_set1_epi16(static_cast<short>(c.toY[channel]));
+  k.lumaBias = _mm512_set1_epi16(static_cast<short>((c.lumaBias + 128) >> 8));  // in 256ths, as the products
   for (int part = 0; part < 4; ++part) k.curve[part] = _mm512_loadu_si512(curve.levels + 64 * part);
-  int cx = 0;
-  for (; cx + 16 <= blocks; cx += 16) {
-    const __m512i centredU = Centred(u + cx), centredV = Centred(v + cx);
-    const __m512i chroma[3] = {
-        _mm512_mullo_epi32(centredV, _mm512_set1_epi32(c.redOfV)),
-        _mm512_add_epi32(_mm512_mullo_epi32(centredU, _mm512_set1_epi32(c.greenOfU)),
-                         _mm512_mullo_epi32(centredV, _mm512_set1_epi32(c.greenOfV))),
-        _mm512_mullo_epi32(centredU, _mm512_set1_epi32(c.blueOfU))};
-    __m512i sums[3] = {k.zero, k.zero, k.zero};
-    Row(k, top + 2 * cx, chroma, sums);
-    Row(k, bottom + 2 * cx, chroma, sums);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + cx), Chroma(k, c.toU, sums));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + cx), Chroma(k, c.toV, sums));
+  alignas(64) char pixelOrder[64] = {}, blockOrder[16];
+  alignas(64) int firstPixels[16], lastPixels[16];
+  for (int pixel = 0; pixel < 32; ++pixel) pixelOrder[pixel] = static_cast<char>(PackedByte(pixel));
+  for (int block = 0; block < 16; ++block) blockOrder[block] = static_cast<char>(PackedBlock(block));
+  for (int pixel = 0; pixel < 16; ++pixel) {
+    firstPixels[pixel] = pixel / 2;
+    lastPixels[pixel] = 8 + pixel / 2;
   }
-  return cx;
+  k.pixelOrder = _mm512_load_si512(pixelOrder);
+  k.blockOrder = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blockOrder));
+  k.firstPixels = _mm512_load_si512(firstPixels);
+  k.lastPixels = _mm512_load_si512(lastPixels);
+  // The luma offset's share and the rounding half ride with the chroma's.
+  const __m512i bias = _mm512_set1_epi32((1 << (kRgbBits - 1)) - c.lumaOffset * c.lumaScale);
+  for (int cx = 0; cx < blocks; cx += 16) {
+    const int count = blocks - cx < 16 ? blocks - cx : 16;
+    const __mmask16 chromaMask = static_cast<__mmask16>((1u << count) - 1);
+    const __mmask32 lumaMask = count == 16 ? ~__mmask32{0} : static_cast<__mmask32>((1u << (2 * count)) - 1);
+    const __m512i centredU = _mm512_sub_epi32(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(chromaMask, u + cx)), _mm512_set1_epi32(128));
+    const __m512i centredV = _mm512_sub_epi32(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(chromaMask, v + cx)), _mm512_set1_epi32(128));
+    const __m512i perBlock[3] = {
+        _mm512_add_epi32(bias, _mm512_mullo_epi32(centredV, _mm512_set1_epi32(c.redOfV))),
+        _mm512_add_epi32(bias, _mm512_add_epi32(_mm512_mullo_epi32(centredU, _mm512_set1_epi32(c.greenOfU)),
+                                                _mm512_mullo_epi32(centredV, _mm512_set1_epi32(c.greenOfV)))),
+        _mm512_add_epi32(bias, _mm512_mullo_epi32(centredU, _mm512_set1_epi32(c.blueOfU)))};
+    __m512i chroma[3][2];
+#pragma GCC unroll 3
+    for (int channel = 0; channel < 3; ++channel) {
+      chroma[channel][0] = _mm512_permutexvar_epi32(k.firstPixels, perBlock[channel]);
+      chroma[channel][1] = _mm512_permutexvar_epi32(k.lastPixels, perBlock[channel]);
+    }
+    __m512i sums[3] = {k.zero, k.zero, k.zero};
+    Row(k, top + 2 * cx, lumaMask, chroma, sums);
+    Row(k, bottom + 2 * cx, lumaMask, chroma, sums);
+    _mm_mask_storeu_epi8(u + cx, chromaMask, Chroma(k, c.toU, sums));
+    _mm_mask_storeu_epi8(v + cx, chromaMask, Chroma(k, c.toV, sums));
+  }
 }
 
 }  // namespace kx
 
+#pragma GCC diagnostic pop
 #pragma GCC pop_options

@@ -84,9 +84,9 @@ TBitmap ExactRgbOf(const Picture& picture, int u, int v, bool otherSide) {
 }
 
 // Over a grid of chroma pairs, a 270 x 2 picture of every luma level in
-// shuffled blocks (the first 128 blocks take the 8-block pass where the
-// processor has it, the last 7 the one-block loop): each luma must be the 24-bit routine's on the picture the
-// exact formulas give, and each chroma sample the mean of its block's,
+// shuffled blocks (where the processor has the vector pass, eight steps of
+// sixteen blocks and a part step of seven): each luma must be the 24-bit
+// routine's on the picture the exact formulas give, and each chroma sample the mean of its block's,
 // within 1, at any kink of the tables (steep contrast included).
 TEST(PlanarColoursTest, MatchTheRgbFormulasOverAGrid) {
   constexpr int kWidth = 270;
