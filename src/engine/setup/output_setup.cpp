@@ -1,9 +1,11 @@
 // Creating an output file and its streams from the pending settings. Runs on
 // the thread that sets the task up; the encoders are configured here and
 // opened by the run.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,11 +107,20 @@ bool WritesLocalFile(const TOutputFile& file) {
 
 // The folder a file is to be written in must exist and take new files, so
 // that a title that cannot be written is refused at the set-up and not when
-// its turn comes.
+// its turn comes. A file where the folder should be is told as such, not
+// as a missing permission.
 void CheckOutputFolder(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) throw FFmpegException(AvErrorText(path, AVERROR(errno)));
+  struct stat info {};
+  int error = 0;
+  if (::stat(folder.c_str(), &info) != 0)
+    error = errno;
+  else if (!S_ISDIR(info.st_mode))
+    error = ENOTDIR;
+  else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    error = errno;
+  if (error != 0) throw FFmpegException(AvErrorText(path, AVERROR(error)));
 }
 
 }  // namespace
