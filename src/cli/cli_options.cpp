@@ -31,7 +31,8 @@ convert   converts titles with the profile's settings of the settings file,
           when one failed or was left out (the reason is printed), 2 on a
           usage error, 3 when every title became a file but some came out
           short or damaged (what came out and how many sectors of the disc
-          could not be read is printed).
+          could not be read is printed). Each file is written as
+          "<name>.part" and gets its name once it is complete.
 
 Options of convert:
   --title N              a title to convert (1-based; repeat for more)
@@ -54,6 +55,9 @@ Options of convert:
   --parallel N           convert N titles at once, 1 to the number of cores;
                          default: the settings file's "Titles converted at
                          once" (half the cores)
+  --remove-leftovers     remove the ".part" files that conversions which did
+                         not end (killed, a power cut) left in the output
+                         folder; without it they are named
   --help                 this text
 
 Settings are those of the window: $KESTRIX_CONFIG_DIR, else
@@ -167,6 +171,8 @@ ConvertOptions ParseConvertOptions(std::span<const std::string> args) {
                          " titles at once (the number of cores): " + std::to_string(*options.parallel));
     } else if (arg == "--crop") {
       options.crop = CropOf(value());
+    } else if (arg == "--remove-leftovers") {
+      options.removeLeftovers = true;
     } else if (arg == "--out") {
       options.outDir = value();
     } else if (arg.starts_with("-")) {

@@ -44,6 +44,7 @@ struct ConvertOptions {
     BarMargins margins;
   };
   std::optional<Crop> crop;
+  bool removeLeftovers = false;   // remove the ".part" files of conversions that died
 };
 
 // The arguments after "convert".

@@ -14,6 +14,9 @@ namespace kx {
 struct ProfileIniFiles {
   std::string format;    // what each profile offers ("Format" is read from here)
   std::string settings;  // the user's choices: every "para…" key
+  // The settings file as the user knows it, for messages, when `settings` is
+  // a copy of it (kestrix-cli's); empty: `settings` itself.
+  std::string settingsShown{};
 };
 
 // A modal Yes/No question with the question icon; true for Yes.

@@ -58,8 +58,21 @@ std::string ProfileName(int code) {
 CurrentProfile ReadCurrentProfile(const std::string& settingsIni) {
   CurrentProfile current;
   current.code = ReadInteger(settingsIni, kSettingsSection, kFormatCodeKey, kDefaultFormatCode);
+  if (ProfileName(current.code).empty()) {
+    current.unknownCode = ReadString(settingsIni, kSettingsSection, kFormatCodeKey, "");
+    current.code = kDefaultFormatCode;
+    current.name = ProfileName(current.code);
+    return current;
+  }
   current.name = ReadString(settingsIni, kSettingsSection, kFormatNameKey, ProfileName(current.code));
   return current;
+}
+
+std::string UnknownCodeText(const CurrentProfile& current, const std::string& settingsIni) {
+  if (current.unknownCode.empty()) return {};
+  return "The settings file " + settingsIni + " names the format code " + current.unknownCode +
+         ", which is no profile: the default profile \"" + current.name + "\" (" + std::to_string(current.code) +
+         ") is used. Choose a profile under Output Format to store it.";
 }
 
 void StoreCurrentProfile(const std::string& settingsIni, const std::string& name, int code) {

@@ -41,6 +41,7 @@
 #include "window/title_list_host.h"
 #include "conversion/auto_crop.h"
 #include "conversion/conversion_start.h"
+#include "conversion/leftover_outputs.h"
 #include "conversion/ui/progress_window.h"
 #include "conversion/ui/run_report_window.h"
 #include "controls/picture_button.h"
@@ -290,6 +291,7 @@ void TfrmMain::FormShow() {
   std::string outputFolder = DefaultFolder();
   storing([&] { outputFolder = CheckFolderSetting(ini, kOutPutDirKey); });
   folderRow_->ShowFolder(outputFolder);
+  OfferLeftoverRemoval(outputFolder, messages_);
   storing([&] { CheckFolderSetting(ini, kSnapOutPutDirKey); });
   preview_->RestoreSound();
   GlobalObject->SetVersionText(TGlobalObject::FileVersionText());
@@ -345,7 +347,7 @@ void TfrmMain::btnStartClick() {
   preview_->imgbtnStopClick();
   TTitleListHost host(*lvFiles, [this] { folderRow_->btnOpenClick(); }, GlobalObject->SettingsIniName());
   const ProfileIniFiles ini{GlobalObject->FormatIniName(), GlobalObject->SettingsIniName()};
-  const StartedConversion started = StartConversion(host.Rows(), dvdDrive_, ini, *CCAVC, messages_);
+  StartedConversion started = StartConversion(host.Rows(), dvdDrive_, ini, *CCAVC, messages_);
   folderRow_->ShowStoredFolder();  // naming the outputs may have fallen back to the default folder
   if (!started.Ready) return;
   TaskRows = started.TaskRows;

@@ -128,7 +128,7 @@ class ProgressRunTest : public ::testing::Test {
   }
 
   // Runs with `watch` called every few milliseconds while the window is up.
-  void Run(const StartedConversion& started, std::function<void()> watch) {
+  void Run(StartedConversion& started, std::function<void()> watch) {
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -141,7 +141,7 @@ class ProgressRunTest : public ::testing::Test {
   // a row's progress cell, from inside the progress event (a short task can
   // start and end between two polls); so it only looks, as a handler of that
   // event must not wait for the run.
-  void RunLooking(const StartedConversion& started, const std::function<void()>& look) {
+  void RunLooking(StartedConversion& started, const std::function<void()>& look) {
     host_.onCell = [&] {
       if (window_.isVisible()) look();
     };
@@ -210,7 +210,7 @@ TEST_F(ProgressRunTest, FollowsEveryTaskThenOpensTheFolderOnce) {
   setenv(kShutdownCommandVariable, ("touch \"" + poweredOff + "\"").c_str(), 1);
   Control<QCheckBox>("ckShutDown")->setChecked(true);
   Control<QCheckBox>("ckOpen")->setChecked(false);  // ticked again when the window opens
-  const StartedConversion started = Start({0, 1, 2}, 2'000'000);
+  StartedConversion started = Start({0, 1, 2}, 2'000'000);
 
   std::set<QString> numbers, lengths, speeds, titleLeft, runLeft;
   bool blueBeforeFirstPicture = true;
@@ -259,7 +259,7 @@ TEST_F(ProgressRunTest, FollowsEveryTaskThenOpensTheFolderOnce) {
 TEST_F(ProgressRunTest, TwoTitlesAtOnceAreNamedTogether) {
   if (MaxParallelTitles() < 2) GTEST_SKIP() << "one core";
   StoreParallelTitles(ini_.settings, 2);
-  const StartedConversion started = Start({0, 1, 2}, 2'000'000);
+  StartedConversion started = Start({0, 1, 2}, 2'000'000);
   ASSERT_EQ(started.TitlesAtOnce, 2);
   std::set<QString> numbers, outputs;
   RunLooking(started, [&] {
@@ -282,7 +282,7 @@ TEST_F(ProgressRunTest, TwoTitlesAtOnceAreNamedTogether) {
 
 TEST_F(ProgressRunTest, CancelDuringTheSecondTaskEndsTheRun) {
   // The 20-second title second, so it is still running when Cancel comes.
-  const StartedConversion started = Start({1, 0, 2}, 0);
+  StartedConversion started = Start({1, 0, 2}, 0);
   bool cancelled = false;
   Run(started, [&] {
     if (!cancelled && Label("lblProgress") == "[2/3]") {
@@ -301,7 +301,7 @@ TEST_F(ProgressRunTest, CancelDuringTheSecondTaskEndsTheRun) {
 }
 
 TEST_F(ProgressRunTest, PauseThenCancelEnds) {
-  const StartedConversion started = Start({0}, 0);
+  StartedConversion started = Start({0}, 0);
   bool paused = false, resumable = false;
   Run(started, [&] {
     if (!paused && Label("lblProgress") == "[1/1]") {
@@ -323,7 +323,7 @@ TEST_F(ProgressRunTest, SnapshotSavesThePreviewPictureAndTheBox) {
   const std::string snaps = dir_ + "/snaps";
   host_.settingsIni = ini_.settings;
   WriteString(ini_.settings, kSettingsSection, "SnapOutPutDir", snaps);
-  const StartedConversion started = Start({0}, 0);
+  StartedConversion started = Start({0}, 0);
   bool pressedEarly = false, snapped = false;
   Run(started, [&] {
     if (!pressedEarly) {
@@ -348,9 +348,10 @@ TEST_F(ProgressRunTest, SnapshotSavesThePreviewPictureAndTheBox) {
 }
 
 TEST_F(ProgressRunTest, FailedTasksAreReportedWithTheReason) {
-  // An odd frame size: the task fails when its filters and encoders are set up.
-  WriteString(ini_.settings, FormatSection(kDefaultFormatCode), "paraVideoSize", "321x241");
-  const StartedConversion started = Start({1, 2}, 1'000'000);
+  // A frame rate MPEG-1 does not have: the task fails when its encoder is opened.
+  StoreCurrentProfile(ini_.settings, ProfileName(100), 100);
+  WriteString(ini_.settings, FormatSection(100), "paraFrameRate", "7");
+  StartedConversion started = Start({1, 2}, 1'000'000);
   Run(started, [] {});
   EXPECT_TRUE(boxes_.shown.empty());  // the report tells it
   EXPECT_TRUE(host_.cellsAtOpen.empty());
@@ -368,7 +369,7 @@ TEST_F(ProgressRunTest, FailedTasksAreReportedWithTheReason) {
 // sectors that could not be read, not a success.
 TEST_F(ProgressRunTest, DamagedTitleIsReportedWithWhatCameOut) {
   UseDisc(test::DiscImage("truncated"));
-  const StartedConversion started = Start({0}, 0);
+  StartedConversion started = Start({0}, 0);
   Run(started, [] {});
   ASSERT_EQ(window_.Outcomes().size(), 1u);
   const TaskOutcome& outcome = window_.Outcomes()[0];
@@ -405,7 +406,7 @@ class CancelledReportTest : public ProgressRunTest, public ::testing::WithParamI
 TEST_P(CancelledReportTest, KeepsOrRemovesTheCancelledFile) {
   const CancelledCase& c = GetParam();
   host_.settingsIni = ini_.settings;
-  const StartedConversion started = Start({1, 0, 2}, 0);
+  StartedConversion started = Start({1, 0, 2}, 0);
   bool cancelled = false;
   Run(started, [&] {
     // Once two seconds of the second title are out.
@@ -484,7 +485,7 @@ std::vector<std::string> FromTheLock(std::vector<std::string> record) {
 TEST_F(ProgressRunTest, KeepsTheComputerAwakeWhileItRuns) {
   test::PrivateSystemBus::ClearRecord();
   SetApplicationTitle("Kestrix DVD to ZUNE Converter");
-  const StartedConversion started = Start({0}, 1'000'000);
+  StartedConversion started = Start({0}, 1'000'000);
   std::vector<std::string> whileRunning;
   Run(started, [&] { whileRunning = FromTheLock(test::PrivateSystemBus::Record()); });
   ASSERT_EQ(whileRunning.size(), 1u);
@@ -518,7 +519,8 @@ TEST_P(PowerOffTest, AfterTheLastTitle) {
   test::PrivateSystemBus::ClearRecord();
   Control<QCheckBox>("ckShutDown")->setChecked(true);
   Control<QCheckBox>("ckOpen")->setChecked(false);
-  Run(Start({0}, 1'000'000), [] {});
+  StartedConversion started = Start({0}, 1'000'000);
+  Run(started, [] {});
 
   // systemctl is started, not waited for.
   std::vector<std::string> asked;

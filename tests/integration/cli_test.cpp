@@ -188,10 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cli, FailingTaskExitsWithOneAndItsText) {
   const Cli cli("failing");
   ASSERT_EQ(cli.Run({"profiles"}).exitCode, 0);  // puts the settings file in place
-  // An odd frame size: the task fails when its filters and encoders are set up.
-  WriteString(cli.SettingsIni(), FormatSection(kDefaultFormatCode), "paraVideoSize", "321x241");
-  const test::ProgramResult result =
-      cli.Run({"convert", test::DiscFolder("three_titles"), "--title", "2", "--title", "3", "--out", cli.Out()});
+  // A frame rate MPEG-1 does not have: the task fails when its encoder is opened.
+  WriteString(cli.SettingsIni(), FormatSection(100), "paraFrameRate", "7");
+  const test::ProgramResult result = cli.Run({"convert", test::DiscFolder("three_titles"), "--title", "2", "--title",
+                                              "3", "--profile", "100", "--out", cli.Out()});
   EXPECT_EQ(result.exitCode, 1) << result.output;
   EXPECT_TRUE(Contains(result.output, "DVD Title 2 could not be converted: ")) << result.output;
   EXPECT_TRUE(Contains(result.output, "DVD Title 3 could not be converted: ")) << result.output;
@@ -361,7 +361,7 @@ TEST(Cli, DamagedTimeStampsNeverStretchTheTitle) {
 TEST(Cli, StoppedTitleIsKeptWithItsTrueLength) {
   const Cli cli("stopped");
   test::Hardship hardship;
-  hardship.interruptOnceExists = cli.Out() + "/DVD Title 1_(new).mp4";
+  hardship.interruptOnceExists = cli.Out() + "/DVD Title 1_(new).mp4.part";  // named once it ends
   hardship.interruptAtBytes = 256 * 1024;
   const test::ProgramResult result = cli.Run({"convert", test::DiscFolder("bench40"), "--out", cli.Out()}, hardship);
   EXPECT_EQ(result.exitCode, 1) << result.output;
@@ -403,12 +403,12 @@ TEST(Cli, ClosedOutputStillConvertsEveryTitle) {
   EXPECT_TRUE(fs::is_empty(cli.Temp()));
 }
 
-// Ctrl+C while the titles are still being set up (the first title's file
-// exists, empty): no run, no empty file, no temporary folder.
+// Ctrl+C while the titles are still being set up (the run has made its
+// temporary folder): no run, no file, no temporary folder.
 TEST(Cli, InterruptDuringSetUpLeavesNothingBehind) {
   const Cli cli("setup_interrupt");
   test::Hardship hardship;
-  hardship.interruptOnceExists = cli.Out() + "/DVD Title 1_(new).mp4";
+  hardship.interruptOnceExists = cli.Temp();
   const test::ProgramResult result = cli.Run({"convert", test::DiscImage("twelve_titles"), "--out", cli.Out()}, hardship);
   EXPECT_EQ(result.exitCode, 1) << result.output;
   EXPECT_TRUE(Contains(result.output, "Stopped.\n")) << result.output;

@@ -111,7 +111,7 @@ void TfrmProgress::BuildControls() {
   connect(Timer1, &QTimer::timeout, this, &TfrmProgress::Timer1Timer);
 }
 
-void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, const StartedConversion& started,
+void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, StartedConversion& started,
                        MessageBoxes& boxes) {
   encoder_ = &encoder;
   host_ = &host;
@@ -288,10 +288,7 @@ void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
   if (!KnownTask(info.TaskIndex)) return;
   const int row = started_->TaskRows[info.TaskIndex];
   const TaskOutcome& outcome =
-      endedTasks_
-          .emplace(info.TaskIndex, CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
-                                                   started_->AskedDurationsUs[info.TaskIndex], info))
-          .first->second;
+      endedTasks_.emplace(info.TaskIndex, TaskEnded(*started_, host_->RowCaption(row), info)).first->second;
   host_->SetProgressCell(row, EndedProgressText(outcome));
   runningTasks_.erase(info.TaskIndex);
   // The figures follow the next running task, or stay with this one.

@@ -1,9 +1,14 @@
 // Creating an output file and its streams from the pending settings. Runs on
 // the thread that sets the task up; the encoders are configured here and
 // opened by the run.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -93,11 +98,49 @@ uint16_t* MatrixCopy(const TQuantMatrix& matrix) {
   return copy;
 }
 
+bool WritesLocalFile(const TOutputFile& file) {
+  if (file.ctx->oformat->flags & AVFMT_NOFILE) return false;
+  if (IsUnicodeName(file.name)) return true;
+  const char* protocol = avio_find_protocol_name(file.name.c_str());
+  return protocol != nullptr && std::strcmp(protocol, "file") == 0 && file.name.rfind("file:", 0) != 0;
+}
+
+// The folder a file is to be written in must exist and take new files, so
+// that a title that cannot be written is refused at the set-up and not when
+// its turn comes. A file where the folder should be is told as such, not
+// as a missing permission.
+void CheckOutputFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info {};
+  int error = 0;
+  if (::stat(folder.c_str(), &info) != 0)
+    error = errno;
+  else if (!S_ISDIR(info.st_mode))
+    error = ENOTDIR;
+  else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    error = errno;
+  if (error != 0) throw FFmpegException(AvErrorText(path, AVERROR(error)));
+}
+
 }  // namespace
 
-int TCustomFFmpeg::CreateOutput(const std::string& name, bool join) {
+void TCustomFFmpeg::OpenOutputFiles() {
+  for (auto& file : outputs_) {
+    if (file->nameFor && !file->part.Reserved()) {
+      file->part.Reserve(file->nameFor);
+      file->name = ToLibraryName(file->part.Name());
+    }
+    if (file->ctx->pb != nullptr) continue;
+    const std::string target = file->nameFor ? ToLibraryName(file->part.PartName()) : file->name;
+    if (const int opened = OpenMediaOutput(file->ctx.get(), target); opened < 0)
+      throw FFmpegException(AvErrorText(target, opened));
+  }
+}
+
+int TCustomFFmpeg::CreateOutput(const std::string& name, bool join, TOutputNamer nameFor) {
   try {
-    CreateOutputFile(name, join);
+    CreateOutputFile(name, join, std::move(nameFor));
     return static_cast<int>(outputs_.size());
   } catch (const FFmpegException& error) {
     lastError_ = error.what();
@@ -137,7 +180,7 @@ bool TCustomFFmpeg::InputsHaveBitmapSubtitles() const {
   return false;
 }
 
-void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join) {
+void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join, TOutputNamer nameFor) {
   if (joinMode_) throw FFmpegException("Cannot join more than one output file.");
   if (outputs_.size() >= kMaxOutputFiles)
     throw FFmpegException("max output files " + std::to_string(kMaxOutputFiles) + " reached");
@@ -195,9 +238,13 @@ void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join) {
   setIfTaken("loop", settings_.loopOutput);
   settings_.streamIds.fill(0);
 
-  // Opened last, so that no failure leaves an empty file behind.
-  if (const int opened = OpenMediaOutput(raw, file->name); opened < 0)
-    throw FFmpegException(AvErrorText(file->name, opened));
+  if (WritesLocalFile(*file)) {
+    const std::string path = FromLibraryName(file->name);
+    CheckOutputFolder(path);
+    file->nameFor = nameFor ? std::move(nameFor) : TOutputNamer([path](int attempt) {
+      return attempt == 0 ? path : std::string();
+    });
+  }
 
   if (join && inputs_.size() > 1) {
     joinMode_ = true;

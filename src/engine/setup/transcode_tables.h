@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "engine/setup/chapter_list.h"
+#include "engine/setup/part_file.h"
 #include "engine/support/av_dictionary.h"
 #include "engine/support/av_holders.h"
 #include "engine/options/pending_settings.h"
@@ -114,7 +115,11 @@ struct TOutputFile {
     void operator()(AVFormatContext* ctx) const;
   };
   std::unique_ptr<AVFormatContext, Closer> ctx;
-  std::string name;
+  std::string name;  // the library name; a file's final name once its turn came
+  // A file of the local file system is written under its ".part" name,
+  // created when the run starts; `nameFor` gives the names to choose from.
+  TOutputNamer nameFor;
+  TPartFile part;
   DictionaryPtr formatOptions;  // container options for the header
   bool headerWritten = false;
   bool trailerWritten = false;
