@@ -46,10 +46,13 @@ struct StartedConversion {
   std::vector<TaskOutcome> LeftOut;
   // How many of the tasks run side by side ("Titles converted at once").
   int TitlesAtOnce = 1;
+  // The tasks decode their pictures, so the progress window can show them;
+  // false for a copy of the disc's streams.
+  bool PicturesDecoded = true;
 };
 
 // Clears the encoder's list and registers one task per ticked row, in list
-// order, with Preview on and the work priority of the preferences. Nothing
+// order, with Preview on (unless the profile copies the pictures) and the work priority of the preferences. Nothing
 // happens when the media libraries or the DVD plug-in cannot be loaded; a
 // profile with an absurd number (a frame rate of a million) is refused with a
 // warning that names it. A title whose record
