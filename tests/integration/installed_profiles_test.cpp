@@ -195,10 +195,10 @@ TEST_P(ProfileDefaultsTest, ConvertsADiscTitle) {
   if (!out.VideoCodec.empty()) {
     EXPECT_EQ(picture->codec_id, FindEncoder(out.VideoCodec)->id);
   }
-  // "up to WxH" is fitted to the title by the builder.
+  // "up to WxH" and "as source" are made the title's own by the builder.
   const std::string size = ReadString(ini.settings, section, "paraVideoSize", "");
   EXPECT_EQ(std::to_string(picture->width) + "x" + std::to_string(picture->height),
-            size.starts_with("up to ") ? out.FrameSize : size);
+            size.starts_with("up to ") || size == "as source" ? out.FrameSize : size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, ProfileDefaultsTest, ::testing::ValuesIn(EncodingCodes()));

@@ -94,9 +94,14 @@ double LargestGap(const Track& track) {
 }
 
 // Sound minus picture at each whole second of the title, from the picture
-// marks and the silences of the track with Matroska id `trackId`.
-std::vector<double> SyncOffsets(const std::string& path, int trackId) {
-  const DecodedMedia media = DecodeFile(path, 60, trackId);
+// marks and the silences of the file's `n`th sound track (0-based), taken out
+// with the picture into a file of its own.
+std::vector<double> SyncOffsets(const std::string& path, int n) {
+  const std::string pair = path + ".sound" + std::to_string(n) + ".mkv";
+  const ProgramResult split = RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", path, "-map", "0:v", "-map",
+                                          "0:a:" + std::to_string(n), "-c", "copy", pair});
+  if (split.exitCode != 0) return {};
+  const DecodedMedia media = DecodeFile(pair, 60);
   std::vector<double> offsets;
   if (media.frames.empty() || media.sampleRate == 0) return offsets;
   const std::vector<double> silences = SilenceStarts(media.samples.data(), media.samples.size(), media.sampleRate, 0.05);
@@ -167,13 +172,13 @@ TEST(MkvCopy, KeepsEveryTrackLanguageAndChapterOnOneClock) {
     for (size_t i = 0; i < cues[s].size(); ++i) EXPECT_NEAR(track.packetSeconds[i] - start, cues[s][i], 0.05) << i;
   }
 
-  // Each sound track against the picture, at every sync mark (Matroska track ids 2 and 4).
-  for (int trackId : {2, 4}) {
-    SCOPED_TRACE("track " + std::to_string(trackId));
-    const std::vector<double> offsets = SyncOffsets(file, trackId);
+  // Each sound track against the picture, at every sync mark.
+  for (int n : {0, 1}) {
+    SCOPED_TRACE("sound track " + std::to_string(n));
+    const std::vector<double> offsets = SyncOffsets(file, n);
     EXPECT_GE(offsets.size(), 4u);
     for (double offset : offsets) EXPECT_LT(std::abs(offset), 0.040) << offset;
-    std::printf("sync offsets of track %d (ms):", trackId);
+    std::printf("sync offsets of sound track %d (ms):", n);
     for (double offset : offsets) std::printf(" %.0f", offset * 1000);
     std::printf("\n");
   }
