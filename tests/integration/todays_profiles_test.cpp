@@ -265,7 +265,9 @@ TEST_P(TodaysProfileOutputTest, ShowsTheTitlesShape) {
   std::printf("%s: %s", c.name, probed.text.c_str());
   EXPECT_EQ(std::to_string(probed.width) + "x" + std::to_string(probed.height), c.size);
   EXPECT_EQ(probed.dar, c.dar);
-  if (c.squarePixels) EXPECT_EQ(probed.sar, "1:1");
+  if (c.squarePixels) {
+    EXPECT_EQ(probed.sar, "1:1");
+  }
   EXPECT_EQ(probed.channels, c.channels);
   if (fs::path(file).extension() == ".mp4") {
     // "+faststart": the index (moov) comes before the pictures (mdat).

@@ -411,10 +411,11 @@ TEST_P(TodaysProfilesTest, FitsTheTitleAndNamesTheContainer) {
   if (*c.frameSize != '\0') {
     int W = 0, H = 0;
     ASSERT_EQ(std::sscanf(c.frameSize, "%dx%d", &W, &H), 2);
-    if (c.aspect)
+    if (c.aspect) {
       EXPECT_EQ(out.FrameAspectRatio, c.aspect);
-    else
+    } else {
       EXPECT_NEAR(RatioOf(out.FrameAspectRatio) * H / W, 1.0, 1e-9) << "square pixels: " << out.FrameAspectRatio;
+    }
     EXPECT_EQ(out.VideoFilters, "");
   }
   EXPECT_EQ(out.FileFormat, c.container);
