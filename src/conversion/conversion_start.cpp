@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-#include "app/language_codes.h"
+#include "dvd/language_codes.h"
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
 #include "app/snapshot_settings.h"
@@ -109,7 +109,9 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
     return leaveOut(error.what());
   }
   rec.Zoom = ReadString(profile.ini.settings, section, "parazoom", "lbox");
-  DVDPlugIn::SetDVDParam(ChosenChaptersParam(rec));
+  TDVDParam param = ChosenChaptersParam(rec);
+  if (ProfileCopiesEveryStream(profile.ini, profile.code)) param.Streams = DVD_STREAMS_ALL;
+  DVDPlugIn::SetDVDParam(param);
 
   const AskYesNo ask = [&boxes](const std::string& caption, const std::string& text) {
     return boxes.AskYesNo(caption, text);
@@ -148,7 +150,15 @@ TitleTaskOptions TitleTaskOptionsOf(const TlvFilesRecord& rec, const TDVDTitleIn
   InitOutputOptions(out);
   CopyCrop(rec, out);
   BuildOutputOptions(ini, rec, formatCode, out, title, ask);
-  CopyLanguages(rec, title, out);
+  if (ProfileCopiesEveryStream(ini, formatCode)) {
+    // Copied packets keep the disc's time stamps, and a DVD's video carries
+    // them on some pictures only: the demuxer works out the others, as a
+    // container such as Matroska needs one on every packet. Each track's
+    // language comes from the disc's own streams.
+    options.Input.ExtOptions = "fflags=+genpts";
+  } else {
+    CopyLanguages(rec, title, out);
+  }
   if (rec.TrimLength > 0) out.RecordingTime = rec.TrimLength;
   out.CustomHook = NeedsFrameHook(rec);
   return options;
@@ -173,7 +183,9 @@ StartedConversion StartConversion(std::span<const TitleRowRef> rows, const std::
     }
   }
   encoder.ClearTasks();
-  encoder.SetPreview(true);
+  // Copied pictures are never decoded, so there is nothing to preview.
+  started.PicturesDecoded = !ProfileCopiesEveryStream(profile.ini, profile.code);
+  encoder.SetPreview(started.PicturesDecoded);
   encoder.SetThreadPriority(WorkPriority(ReadSnapshotSettings(ini.settings).priority));
   for (size_t r = 0; r < rows.size(); ++r)
     if (rows[r].Ticked) AddTitleTask(rows[r], static_cast<int>(r), drive, ini, profile, encoder, boxes, started);

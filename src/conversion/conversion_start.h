@@ -48,16 +48,20 @@ struct StartedConversion {
   std::vector<TaskOutcome> LeftOut;
   // How many of the tasks run side by side ("Titles converted at once").
   int TitlesAtOnce = 1;
+  // The tasks decode their pictures, so the progress window can show them;
+  // false for a copy of the disc's streams.
+  bool PicturesDecoded = true;
 };
 
 // Clears the encoder's list and registers one task per ticked row, in list
-// order, with Preview on and the work priority of the preferences. Nothing
-// happens when the media libraries or the DVD plug-in cannot be loaded. The
-// profile is read as ReadProfileSource says (a settings file that cannot be
-// read for it gives the installed defaults, with a warning); a profile with
-// an absurd number (a frame rate of a million) or choices no conversion can
-// use (an odd frame size, an unknown encoder, a codec its container cannot
-// hold) is refused with a warning that names the value. A title whose record
+// order, with Preview on (unless the profile copies the pictures) and the
+// work priority of the preferences. Nothing happens when the media libraries
+// or the DVD plug-in cannot be loaded. The profile is read as
+// ReadProfileSource says (a settings file that cannot be read for it gives
+// the installed defaults, with a warning); a profile with an absurd number
+// (a frame rate of a million) or choices no conversion can use (an odd frame
+// size, an unknown encoder, a codec its container cannot hold) is refused
+// with a warning that names the value. A title whose record
 // cannot be read is left out after "Title #n is invalid"; one whose input
 // cannot be opened, whose output cannot be set up or whose trim starts after
 // its end is left out after a warning with the reason and the title's

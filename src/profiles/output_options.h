@@ -30,4 +30,8 @@ using AskYesNo = std::function<bool(const std::string& caption, const std::strin
 void BuildOutputOptions(const ProfileIniFiles& ini, const TlvFilesRecord& rec, int code, TOutputOptions& out,
                         const TDVDTitleInfo& title, const AskYesNo& ask);
 
+// The profile copies the title with every stream as the disc stores it: the
+// disc is read with all its streams, and no picture is decoded.
+bool ProfileCopiesEveryStream(const ProfileIniFiles& ini, int code);
+
 }  // namespace kx

@@ -36,10 +36,21 @@ constexpr std::array<std::string_view, 7> kGeneralAudio = {
     "AC-3 Audio Codec (*.ac3)",
 };
 
-constexpr std::array<ProfileGroup, 3> kGroups = {{
+// Files for phones, tablets and TVs of today, and a copy that keeps the
+// disc's streams as they are; a group of its own, so the codes above stay.
+constexpr std::array<std::string_view, 5> kTodaysVideo = {
+    "MP4 H.264 \u2013 phone/tablet",
+    "MP4 H.264 \u2013 TV",
+    "MKV H.265",
+    "AV1",
+    "MKV copy",
+};
+
+constexpr std::array<ProfileGroup, 4> kGroups = {{
     {"Zune Video", kZuneVideo},
     {"General Video formates", kGeneralVideo},
     {"General Audio formates", kGeneralAudio},
+    {"Today's players", kTodaysVideo},
 }};
 
 }  // namespace

@@ -21,7 +21,7 @@ struct ProfileGroup {
   std::span<const std::string_view> names;  // entry order
 };
 
-// The three groups in picker order; a group's number is its position.
+// The groups in picker order; a group's number is its position.
 std::span<const ProfileGroup> ProfileGroups();
 
 inline constexpr int FormatCode(int group, int entry) { return group * 100 + entry; }

@@ -23,6 +23,7 @@ extern "C" {
 #include "profiles/output_options.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
+#include "profiles/todays_formats.h"
 #include "support/cli_program.h"
 #include "support/damaged_ifo.h"
 #include "support/decoded_media.h"
@@ -472,7 +473,9 @@ TEST_P(CliProfileTest, ConvertsATitleWithTheProfile) {
   EXPECT_NEAR(raw->duration / double(AV_TIME_BASE), 2.0, 0.5);
   const int audioIndex = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   ASSERT_GE(audioIndex, 0);
-  EXPECT_EQ(raw->streams[audioIndex]->codecpar->codec_id, FindEncoder(out.AudioCodec)->id);
+  if (out.AudioCodec != "copy") {
+    EXPECT_EQ(raw->streams[audioIndex]->codecpar->codec_id, FindEncoder(out.AudioCodec)->id);
+  }
   const int videoIndex = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (out.DisableVideo) {
     EXPECT_LT(videoIndex, 0);
@@ -480,11 +483,19 @@ TEST_P(CliProfileTest, ConvertsATitleWithTheProfile) {
   }
   ASSERT_GE(videoIndex, 0);
   const AVCodecParameters* picture = raw->streams[videoIndex]->codecpar;
-  if (!out.VideoCodec.empty()) {
+  if (!out.VideoCodec.empty() && out.VideoCodec != "copy") {
     EXPECT_EQ(picture->codec_id, FindEncoder(out.VideoCodec)->id);
   }
-  EXPECT_EQ(std::to_string(picture->width) + "x" + std::to_string(picture->height),
-            ReadString(ini.settings, section, "paraVideoSize", ""));
+  // A size fitted to the title lies within its box; the title's own size is the disc's.
+  const std::string size = ReadString(ini.settings, section, "paraVideoSize", "");
+  if (const auto box = UpToBox(size)) {
+    EXPECT_LE(picture->width, box->width);
+    EXPECT_LE(picture->height, box->height);
+  } else if (size == "as source") {
+    EXPECT_EQ(std::to_string(picture->width) + "x" + std::to_string(picture->height), "720x576");
+  } else {
+    EXPECT_EQ(std::to_string(picture->width) + "x" + std::to_string(picture->height), size);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CliProfileTest, ::testing::ValuesIn(AllCodes()));

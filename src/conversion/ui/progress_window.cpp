@@ -158,7 +158,7 @@ void TfrmProgress::SetBindings(bool on) {
   encoder_->SetOnTerminate([this](TFFEncoder*, const TTerminateInfo& info) {
     QMetaObject::invokeMethod(this, [this, info] { CCAVCTerminate(info); }, Qt::QueuedConnection);
   });
-  encoder_->SetPreviewBitmap(true);
+  encoder_->SetPreviewBitmap(started_ == nullptr || started_->PicturesDecoded);
 }
 
 void TfrmProgress::showEvent(QShowEvent* event) {
