@@ -44,6 +44,7 @@ struct ConvertOptions {
     BarMargins margins;
   };
   std::optional<Crop> crop;
+  bool subtitleFiles = false;  // --srt: the chosen subtitles also as a .srt file beside each output
 };
 
 // The arguments after "convert".

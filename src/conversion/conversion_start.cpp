@@ -10,12 +10,14 @@
 #include "app/settings_store.h"
 #include "app/snapshot_settings.h"
 #include "conversion/output_naming.h"
+#include "conversion/subtitle_file.h"
 #include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
 #include "engine/setup/dvd_input.h"
 #include "profiles/output_file_name.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_limits.h"
+#include "profiles/text_subtitles.h"
 
 namespace kx {
 namespace {
@@ -73,10 +75,10 @@ void CopyLanguages(const TlvFilesRecord& rec, const TDVDTitleInfo& title, TOutpu
 // The empty file that reserves a task's output name goes again when the
 // task is not added, whatever the reason.
 struct OutputReservation {
-  std::string path;
+  std::string path;  // empty: nothing reserved
   bool kept = false;
   ~OutputReservation() {
-    if (!kept) ReleaseOutputFileName(path);
+    if (!kept && !path.empty()) ReleaseOutputFileName(path);
   }
 };
 
@@ -109,15 +111,18 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
   }
   const int code = CurrentFormatCode(ini);
   const std::string section = FormatSection(code);
+  const bool subtitleFile = WantsSubtitleFile(ini.settings, rec);
   std::string file;
   try {
     const std::string source =
         OutputSourceName(row.Caption, drive, rec.TitleIndex, ReadNameAfterDisc(ini.settings));
-    file = MakeOutputFileName(ini.settings, source, "." + ReadString(ini.format, section, "FileExt", "mp4"), boxes);
+    file = MakeOutputFileName(ini.settings, source, "." + ReadString(ini.format, section, "FileExt", "mp4"), boxes,
+                              subtitleFile ? std::vector<std::string>{kSubtitleFileExtension} : std::vector<std::string>{});
   } catch (const FileError& error) {
     return leaveOut(error.what());
   }
   OutputReservation reservation{file};
+  OutputReservation subtitleReservation{subtitleFile ? SubtitleFileOf(file) : std::string()};
   rec.Zoom = ReadString(ini.settings, section, "parazoom", "lbox");
   DVDPlugIn::SetDVDParam(ChosenChaptersParam(rec));
 
@@ -125,6 +130,7 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
     return boxes.AskYesNo(caption, text);
   };
   TitleTaskOptions options = TitleTaskOptionsOf(rec, title, ini, code, ask);
+  options.Output.SubtitleTextFile = subtitleReservation.path;
   // Opens the input now, so the plug-in takes over the parameters just set.
   const int task = encoder.AddTask(std::string(kDvdInputPrefix) + drive, &options.Input);
   if (task < 0) return leaveOut(encoder.LastErrMsg());
@@ -140,9 +146,10 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
     encoder.RemoveTask(task);
     return;
   }
-  reservation.kept = true;
+  reservation.kept = subtitleReservation.kept = true;
   started.TaskRows.push_back(rowIndex);
   started.OutputFiles.push_back(file);
+  started.SubtitleFiles.push_back(subtitleReservation.path);
   started.AskedDurationsUs.push_back(askedUs);
   started.PartStartsUs.push_back(DvdTitleStartUs(encoder.InputProbe(task, 0).Input()) +
                                  std::max<std::int64_t>(rec.TrimStart, 0));
@@ -160,6 +167,7 @@ TitleTaskOptions TitleTaskOptionsOf(const TlvFilesRecord& rec, const TDVDTitleIn
   CopyCrop(rec, out);
   BuildOutputOptions(ini, rec, formatCode, out, title, ask);
   CopyLanguages(rec, title, out);
+  ApplyTextSubtitles(ini, formatCode, out);
   if (rec.TrimLength > 0) out.RecordingTime = rec.TrimLength;
   out.CustomHook = NeedsFrameHook(rec);
   return options;

@@ -49,7 +49,8 @@ std::string StemOf(const std::string& sourceName) {
 }  // namespace
 
 std::string MakeOutputFileName(const std::string& settingsIni, const std::string& sourceName,
-                               const std::string& extension, MessageBoxes& boxes) {
+                               const std::string& extension, MessageBoxes& boxes,
+                               const std::vector<std::string>& companions) {
   std::string dir = ReadString(settingsIni, kSettingsSection, kOutPutDirKey, DefaultFolder());
   if (!MakeFolder(dir)) {
     const std::string fallback = DefaultFolder();
@@ -63,9 +64,28 @@ std::string MakeOutputFileName(const std::string& settingsIni, const std::string
   }
   if (dir.empty() || dir.back() != '/') dir += '/';
   const std::string base = dir + StemOf(sourceName);
-  std::string candidate = base + "_(new)" + extension;
-  for (int n = 1; !Reserve(candidate); ++n) candidate = base + "_(new_" + std::to_string(n) + ")" + extension;
-  return candidate;
+  // The output with its companions, or none of them.
+  const auto reserveAll = [&](const std::string& stem) {
+    std::vector<std::string> taken;
+    const auto release = [&] {
+      for (const std::string& path : taken) ReleaseOutputFileName(path);
+    };
+    try {
+      for (const std::string& ext : companions) {
+        if (!Reserve(stem + ext)) break;
+        taken.push_back(stem + ext);
+      }
+      if (taken.size() == companions.size() && Reserve(stem + extension)) return true;
+    } catch (const FileError&) {
+      release();
+      throw;
+    }
+    release();
+    return false;
+  };
+  std::string stem = base + "_(new)";
+  for (int n = 1; !reserveAll(stem); ++n) stem = base + "_(new_" + std::to_string(n) + ")";
+  return stem + extension;
 }
 
 void ReleaseOutputFileName(const std::string& path) {

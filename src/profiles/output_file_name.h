@@ -2,6 +2,7 @@
 // The name of a conversion's output file. Main thread only; may show a
 // message box.
 #include <string>
+#include <vector>
 
 #include "app/atomic_file.h"
 #include "app/message_boxes.h"
@@ -20,8 +21,13 @@ namespace kx {
 // gives it up). A name the file system cannot hold (too long), or a folder in
 // which no file can be created, raises FileError with a text for the user;
 // a name is never shortened.
+//
+// `companions` are the extensions (with their dot) of files that go beside
+// the output under its name (".srt"): a name is taken only when every one
+// of them is free too, and they are reserved with it.
 std::string MakeOutputFileName(const std::string& settingsIni, const std::string& sourceName,
-                               const std::string& extension, MessageBoxes& boxes);
+                               const std::string& extension, MessageBoxes& boxes,
+                               const std::vector<std::string>& companions = {});
 
 // Gives up a name from MakeOutputFileName whose file was never written:
 // removes the file while it is still empty.

@@ -35,6 +35,7 @@ struct NameCase {
   const char* extension;
   std::vector<const char*> existing;  // files in the output folder; "@x" is a dangling link named x
   const char* expected;               // file name in the output folder
+  std::vector<std::string> companions = {};  // reserved beside it (".srt")
 };
 
 class OutputFileNameTest : public ::testing::TestWithParam<NameCase> {};
@@ -53,12 +54,14 @@ TEST_P(OutputFileNameTest, PicksTheFirstFreeName) {
   const std::string ini = dir + "/settings.ini";
   WriteString(ini, kSettingsSection, "OutPutDir", out + "/");
   RecordingBoxes boxes;
-  const std::string name = MakeOutputFileName(ini, c.sourceName, c.extension, boxes);
+  const std::string name = MakeOutputFileName(ini, c.sourceName, c.extension, boxes, c.companions);
   EXPECT_EQ(name, out + "/" + c.expected);
   EXPECT_TRUE(boxes.shown.empty());
-  // The name is reserved: the next call picks another one.
+  // The name is reserved, with its companions: the next call picks another one.
   EXPECT_TRUE(fs::is_regular_file(name));
-  EXPECT_NE(MakeOutputFileName(ini, c.sourceName, c.extension, boxes), name);
+  const std::string stem = name.substr(0, name.size() - std::string(c.extension).size());
+  for (const std::string& companion : c.companions) EXPECT_EQ(fs::file_size(stem + companion), 0u) << companion;
+  EXPECT_NE(MakeOutputFileName(ini, c.sourceName, c.extension, boxes, c.companions), name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"otherExtensionFree", "clip", ".avi", {"clip_(new).mp4"}, "clip_(new).avi"},
                       NameCase{"pathAndExtensionDropped", "/media/disc/clip.part.vob", ".mp3", {},
                                "clip.part_(new).mp3"},
-                      NameCase{"danglingLinkIsTaken", "clip", ".mp4", {"@clip_(new).mp4"}, "clip_(new_1).mp4"}),
+                      NameCase{"danglingLinkIsTaken", "clip", ".mp4", {"@clip_(new).mp4"}, "clip_(new_1).mp4"},
+                      // The pair takes one name: a taken .srt or output moves both on.
+                      NameCase{"companionTaken", "clip", ".mp4", {"clip_(new).srt", "clip_(new_1).mp4"},
+                               "clip_(new_2).mp4", {".srt"}},
+                      NameCase{"companionFree", "clip", ".mp4", {}, "clip_(new).mp4", {".srt"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(OutputFileName, CreatesAMissingFolder) {

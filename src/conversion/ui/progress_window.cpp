@@ -13,6 +13,7 @@
 
 #include "conversion/conversion_start.h"
 #include "conversion/progress_texts.h"
+#include "conversion/subtitle_file.h"
 #include "conversion/ui/power_off.h"
 #include "conversion/ui/main_thread_pump.h"
 #include "conversion/ui/picture_box.h"
@@ -287,11 +288,12 @@ void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
   }
   if (!KnownTask(info.TaskIndex)) return;
   const int row = started_->TaskRows[info.TaskIndex];
-  const TaskOutcome& outcome =
+  TaskOutcome& outcome =
       endedTasks_
           .emplace(info.TaskIndex, CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
                                                    started_->AskedDurationsUs[info.TaskIndex], info))
           .first->second;
+  outcome.SubtitleFile = TaskSubtitleFile(*started_, info.TaskIndex);
   host_->SetProgressCell(row, EndedProgressText(outcome));
   runningTasks_.erase(info.TaskIndex);
   // The figures follow the next running task, or stay with this one.

@@ -78,6 +78,10 @@ void TCustomFFmpeg::Release() {
     if (writesFile && std::filesystem::is_regular_file(path, error) &&
         (unfinished || std::filesystem::file_size(path, error) == 0))
       std::filesystem::remove(path, error);
+    // Its SubRip file goes with it, and so does one left empty or broken.
+    if (!file->subRipPath.empty() && std::filesystem::is_regular_file(file->subRipPath, error) &&
+        (unfinished || !file->subRipComplete || std::filesystem::file_size(file->subRipPath, error) == 0))
+      std::filesystem::remove(file->subRipPath, error);
   }
   outputs_.clear();
   inputs_.clear();

@@ -18,6 +18,8 @@ extern "C" {
 #include "engine/setup/output_opener.h"
 #include "engine/support/unicode_names.h"
 #include "engine/stages/video_out.h"
+#include "engine/text_subtitles/ass_caption.h"
+#include "engine/text_subtitles/text_recognizer.h"
 
 namespace kx {
 namespace {
@@ -40,6 +42,13 @@ bool CarriesBitmapSubtitles(const AVOutputFormat& format) {
 bool IsBitmapSubtitle(AVCodecID id) {
   const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
   return desc != nullptr && (desc->props & AV_CODEC_PROP_BITMAP_SUB);
+}
+
+// The text subtitle encoder of that name ("mov_text", "subrip"), else null.
+const AVCodec* TextEncoderNamed(const std::string& name) {
+  const AVCodec* codec = FindEncoder(name);
+  const AVCodecDescriptor* desc = codec != nullptr ? avcodec_descriptor_get(codec->id) : nullptr;
+  return desc != nullptr && (desc->props & AV_CODEC_PROP_TEXT_SUB) ? codec : nullptr;
 }
 
 bool IsDv(const AVOutputFormat& format) { return std::string_view(format.name) == "dv"; }
@@ -234,7 +243,18 @@ void TCustomFFmpeg::AddStreams(TOutputFile& file) {
   const bool bitmapSubtitles = InputsHaveBitmapSubtitles();
   const bool forcedOnly = std::any_of(inputs_.begin(), inputs_.end(),
                                       [](const TInputFile& input) { return DvdForcedCaptionsOnly(input.ctx.get()); });
-  if (subtitle && bitmapSubtitles && (!CarriesBitmapSubtitles(format) || forcedOnly)) subtitle = false;
+  // A chosen stream's subpictures are read as text for a text subtitle
+  // stream that the settings name and for a SubRip file beside the output;
+  // without a model to read them with, they are burnt in as before.
+  const bool chosenCaptions = bitmapSubtitles && !forcedOnly && video && !settings_.subtitle.disable;
+  const bool textStream = chosenCaptions && subtitle && TextEncoderNamed(settings_.subtitle.codecName) != nullptr;
+  if (chosenCaptions && (textStream || !settings_.subtitleTextFile.empty()))
+    file.captionModel = ChooseOcrModel(settings_.subtitle.language);
+  // Kept when nothing is read too: the file handed in goes at the end when it stays empty.
+  file.subRipPath = std::move(settings_.subtitleTextFile);
+  settings_.subtitleTextFile.clear();
+  const bool captionStream = textStream && !file.captionModel.empty();
+  if (subtitle && bitmapSubtitles && !captionStream && (!CarriesBitmapSubtitles(format) || forcedOnly)) subtitle = false;
   file.burnSubtitles = bitmapSubtitles && !subtitle && video && !settings_.subtitle.disable;
 
   try {
@@ -399,9 +419,10 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
 void TCustomFFmpeg::NewSubtitleStream(TOutputFile& file) {
   const std::string name = settings_.subtitle.codecName;
   TOutputStream& ost = NewStream(file, AVMEDIA_TYPE_SUBTITLE, settings_.subtitle);
-  // Bitmap subtitles can only be copied or drawn again as bitmaps.
+  // Bitmap subtitles can only be copied, drawn again as bitmaps or read as text.
   const AVCodec* codec = ost.streamCopy ? nullptr : ChooseEncoder(name, AVMEDIA_TYPE_SUBTITLE, *generic_, file);
-  if (InputsHaveBitmapSubtitles() && (codec == nullptr || !IsBitmapSubtitle(codec->id))) {
+  ost.captionText = !file.captionModel.empty() && codec != nullptr && codec == TextEncoderNamed(name);
+  if (InputsHaveBitmapSubtitles() && !ost.captionText && (codec == nullptr || !IsBitmapSubtitle(codec->id))) {
     if (codec != nullptr)
       av_log(nullptr, AV_LOG_WARNING, "Subtitle encoder %s cannot take DVD subpictures: they are copied\n",
              codec->name);
@@ -412,6 +433,13 @@ void TCustomFFmpeg::NewSubtitleStream(TOutputFile& file) {
     ost.codec = codec;
     ost.encoder = NewEncoder(codec, AVMEDIA_TYPE_SUBTITLE, ost, *generic_, file);
     ost.encoder->time_base = AV_TIME_BASE_Q;
+    // Text encoders take their captions as lines of an ASS script.
+    if (ost.captionText) {
+      const std::string header = AssScriptHeader();
+      ost.encoder->subtitle_header = reinterpret_cast<uint8_t*>(av_strdup(header.c_str()));
+      if (ost.encoder->subtitle_header == nullptr) throw FFmpegException("Out of memory");
+      ost.encoder->subtitle_header_size = static_cast<int>(header.size());
+    }
   }
   ConsumeStreamChoice(settings_.subtitle);
 }
