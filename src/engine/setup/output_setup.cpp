@@ -116,6 +116,7 @@ int TCustomFFmpeg::CreateOutput(const std::string& name, bool join) {
       ConsumeStreamChoice(*choice);
     settings_.formatName.clear();
     settings_.metadata.clear();
+    settings_.subtitleTextFile.clear();
     settings_.framePixFmt = AV_PIX_FMT_NONE;
     return -1;
   }
@@ -251,7 +252,7 @@ void TCustomFFmpeg::AddStreams(TOutputFile& file) {
   if (chosenCaptions && (textStream || !settings_.subtitleTextFile.empty()))
     file.captionModel = ChooseOcrModel(settings_.subtitle.language);
   // Kept when nothing is read too: the file handed in goes at the end when it stays empty.
-  file.subRipPath = std::move(settings_.subtitleTextFile);
+  file.subRipPath = settings_.subtitleTextFile;
   settings_.subtitleTextFile.clear();
   const bool captionStream = textStream && !file.captionModel.empty();
   if (subtitle && bitmapSubtitles && !captionStream && (!CarriesBitmapSubtitles(format) || forcedOnly)) subtitle = false;
