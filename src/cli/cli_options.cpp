@@ -51,6 +51,8 @@ Options of convert:
   --crop auto|L:T:R:B    crop each title's black bars, found in pictures
                          sampled across it, or these margins in pixels of
                          the disc's picture (even numbers)
+  --srt                  also write the chosen subtitle stream, read as text,
+                         into a .srt file beside each output file
   --out DIR              the output folder; default: the settings file's
   --parallel N           convert N titles at once, 1 to the number of cores;
                          default: the settings file's "Titles converted at
@@ -169,6 +171,8 @@ ConvertOptions ParseConvertOptions(std::span<const std::string> args) {
       if (*options.parallel < 1 || *options.parallel > MaxParallelTitles())
         throw UsageError("--parallel wants 1 to " + std::to_string(MaxParallelTitles()) +
                          " titles at once (the number of cores): " + std::to_string(*options.parallel));
+    } else if (arg == "--srt") {
+      options.subtitleFiles = true;
     } else if (arg == "--crop") {
       options.crop = CropOf(value());
     } else if (arg == "--remove-leftovers") {

@@ -45,6 +45,7 @@ struct ConvertOptions {
   };
   std::optional<Crop> crop;
   bool removeLeftovers = false;   // remove the ".part" files of conversions that died
+  bool subtitleFiles = false;  // --srt: the chosen subtitles also as a .srt file beside each output
 };
 
 // The arguments after "convert".

@@ -24,6 +24,7 @@
 #include "conversion/auto_crop.h"
 #include "conversion/conversion_start.h"
 #include "conversion/run_report.h"
+#include "conversion/subtitle_file.h"
 #include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
 #include "engine/component/main_thread_queue.h"
@@ -153,8 +154,17 @@ std::optional<std::vector<bool>> TicksOf(const ConvertOptions& options, const st
   return ticks;
 }
 
+// A task's output file, then its SubRip file when one was written.
+void PrintFiles(const TaskOutcome& outcome) {
+  std::cout << outcome.File << std::endl;
+  std::error_code error;
+  if (!outcome.SubtitleFile.empty() && fs::is_regular_file(outcome.SubtitleFile, error))
+    std::cout << outcome.SubtitleFile << std::endl;
+}
+
 // 0 when every ticked title came out whole; 3 when each became a file but
 // some are short or damaged; 1 when one failed, was left out or was stopped.
+
 int ExitStatus(const std::vector<TaskOutcome>& outcomes, std::ptrdiff_t tickedCount) {
   using Verdict = TaskOutcome::Verdict;
   bool damaged = false;
@@ -215,6 +225,7 @@ int Convert(const ConvertOptions& options) {
   if (!options.outDir.empty())
     WriteString(ini.settings, kSettingsSection, kOutPutDirKey, fs::absolute(options.outDir).string());
   if (options.parallel) StoreParallelTitles(ini.settings, *options.parallel);
+  if (options.subtitleFiles) StoreWriteSubtitleFiles(ini.settings, true);
   HandleLeftovers(OutputFolder(ini.settings), options.removeLeftovers);
 
   ConsoleMessages messages;
@@ -257,7 +268,7 @@ int Convert(const ConvertOptions& options) {
       }
       progress.EndTask(info.TaskIndex);
       const TaskOutcome& outcome = outcomes.emplace_back(TaskEnded(started, captionOf(info.TaskIndex), info));
-      if (info.Finished) std::cout << outcome.File << std::endl;
+      if (info.Finished) PrintFiles(outcome);
       if (const std::string text = OutcomeText(outcome); !text.empty()) std::cerr << text << '\n';
     });
   });
@@ -282,7 +293,7 @@ int Convert(const ConvertOptions& options) {
   // name the window gives it, so it is never taken for a whole title.
   KeepCancelledFiles(outcomes);
   for (const TaskOutcome& outcome : outcomes)
-    if (outcome.Result == TaskOutcome::Verdict::Stopped && !outcome.File.empty()) std::cout << outcome.File << std::endl;
+    if (outcome.Result == TaskOutcome::Verdict::Stopped && !outcome.File.empty()) PrintFiles(outcome);
   if (stopping) std::cerr << "Stopped.\n";
   return ExitStatus(outcomes, std::count_if(rows.begin(), rows.end(), [](const TitleRowRef& row) { return row.Ticked; }));
 }

@@ -11,6 +11,7 @@
 #include "app/snapshot_settings.h"
 #include "conversion/open_files_left.h"
 #include "conversion/output_naming.h"
+#include "conversion/subtitle_file.h"
 #include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
 #include "engine/setup/dvd_input.h"
@@ -19,6 +20,7 @@
 #include "profiles/profile_choice_check.h"
 #include "profiles/profile_limits.h"
 #include "profiles/profile_source.h"
+#include "profiles/text_subtitles.h"
 
 namespace kx {
 namespace {
@@ -99,12 +101,14 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
   }
   if (const std::string problem = OpenFilesProblem(profile.ini.settings); !problem.empty()) return leaveOut(problem);
   const std::string section = FormatSection(profile.code);
+  const bool subtitleFile = WantsSubtitleFile(ini.settings, rec);
   OutputFileNames names;
   try {
     const std::string source =
         OutputSourceName(row.Caption, drive, rec.TitleIndex, ReadNameAfterDisc(ini.settings));
     names = MakeOutputFileName(ini.settings, source, "." + ReadString(profile.ini.format, section, "FileExt", "mp4"),
-                               boxes);
+                               boxes,
+                               subtitleFile ? std::vector<std::string>{kSubtitleFileExtension} : std::vector<std::string>{});
   } catch (const FileError& error) {
     return leaveOut(error.what());
   }
@@ -117,6 +121,8 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
     return boxes.AskYesNo(caption, text);
   };
   TitleTaskOptions options = TitleTaskOptionsOf(rec, title, profile.ini, profile.code, ask);
+  // The engine writes it beside whichever name the output gets.
+  if (subtitleFile) options.Output.SubtitleTextFile = SubtitleFileOf(names.first);
   // Opens the input now, so the plug-in takes over the parameters just set.
   const int task = encoder.AddTask(std::string(kDvdInputPrefix) + drive, &options.Input);
   if (task < 0) return leaveOut(encoder.LastErrMsg());
@@ -134,6 +140,7 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
   }
   started.TaskRows.push_back(rowIndex);
   started.OutputFiles.push_back(names.first);
+  started.SubtitleFiles.push_back(options.Output.SubtitleTextFile);
   started.AskedDurationsUs.push_back(askedUs);
   started.PartStartsUs.push_back(DvdTitleStartUs(encoder.InputProbe(task, 0).Input()) +
                                  std::max<std::int64_t>(rec.TrimStart, 0));
@@ -159,6 +166,7 @@ TitleTaskOptions TitleTaskOptionsOf(const TlvFilesRecord& rec, const TDVDTitleIn
   } else {
     CopyLanguages(rec, title, out);
   }
+  ApplyTextSubtitles(ini, formatCode, out);
   if (rec.TrimLength > 0) out.RecordingTime = rec.TrimLength;
   out.CustomHook = NeedsFrameHook(rec);
   return options;
@@ -197,7 +205,12 @@ StartedConversion StartConversion(std::span<const TitleRowRef> rows, const std::
 TaskOutcome TaskEnded(StartedConversion& started, const std::string& caption, const TTerminateInfo& end) {
   std::string& file = started.OutputFiles.at(end.TaskIndex);
   if (!end.OutputFile.empty()) file = end.OutputFile;
-  return CheckTaskOutput(caption, file, started.AskedDurationsUs.at(end.TaskIndex), end);
+  TaskOutcome outcome = CheckTaskOutput(caption, file, started.AskedDurationsUs.at(end.TaskIndex), end);
+  // The SubRip file follows its output's name.
+  std::string& subtitleFile = started.SubtitleFiles.at(end.TaskIndex);
+  if (!subtitleFile.empty()) subtitleFile = SubtitleFileOf(file);
+  outcome.SubtitleFile = subtitleFile;
+  return outcome;
 }
 
 std::string TaskFailureText(const std::string& caption, const std::string& error) {

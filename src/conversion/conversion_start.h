@@ -38,6 +38,8 @@ struct StartedConversion {
   // first): TaskEnded puts the name it got here.
   std::vector<int> TaskRows;
   std::vector<std::string> OutputFiles;
+  // Its SubRip file beside the output (subtitle_file.h); empty: none.
+  std::vector<std::string> SubtitleFiles;
   std::vector<std::int64_t> AskedDurationsUs;
   // Where its converted part begins in its title (the chapter range's start
   // plus the trim start): the frame hook's times count from there.

@@ -70,7 +70,8 @@ std::string OutputFolder(const std::string& settingsIni) {
 }
 
 OutputFileNames MakeOutputFileName(const std::string& settingsIni, const std::string& sourceName,
-                                   const std::string& extension, MessageBoxes& boxes) {
+                                   const std::string& extension, MessageBoxes& boxes,
+                                   const std::vector<std::string>& companions) {
   std::string dir = OutputFolder(settingsIni);
   if (!MakeFolder(dir)) {
     const std::string fallback = DefaultFolder();
@@ -84,12 +85,19 @@ OutputFileNames MakeOutputFileName(const std::string& settingsIni, const std::st
   }
   if (dir.empty() || dir.back() != '/') dir += '/';
   const std::string base = dir + StemOf(sourceName);
-  OutputFileNames names;
-  names.nameFor = [base, extension](int attempt) {
-    return base + kNewMark + (attempt > 0 ? "_" + std::to_string(attempt) : std::string()) + ")" + extension;
+  const auto stemFor = [base](int attempt) {
+    return base + kNewMark + (attempt > 0 ? "_" + std::to_string(attempt) : std::string()) + ")";
   };
+  const auto isFree = [&](int attempt) {
+    const auto freeWithPart = [](const std::string& path) { return !Taken(path) && !Taken(path + kPartSuffix); };
+    return freeWithPart(stemFor(attempt) + extension) &&
+           std::all_of(companions.begin(), companions.end(),
+                       [&](const std::string& companion) { return freeWithPart(stemFor(attempt) + companion); });
+  };
+  OutputFileNames names;
+  names.nameFor = [stemFor, extension](int attempt) { return stemFor(attempt) + extension; };
   int attempt = 0;
-  while (Taken(names.nameFor(attempt)) || Taken(names.nameFor(attempt) + kPartSuffix)) ++attempt;
+  while (!isFree(attempt)) ++attempt;
   names.first = names.nameFor(attempt);
   if (TooLong(names.first + kPartSuffix))
     throw FileError("The output file name is too long for the file system: " + names.first);

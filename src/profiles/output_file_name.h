@@ -28,8 +28,13 @@ struct OutputFileNames {
 // system cannot hold (too long), or a folder in which no file can be
 // created, raises FileError with a text for the user; a name is never
 // shortened.
+//
+// `companions` are the extensions (with their dot) of files that go beside
+// the output under its name (".srt"): `first` is a name whose companions are
+// free too (nor written under ".part"); the encoder reserves them with it.
 OutputFileNames MakeOutputFileName(const std::string& settingsIni, const std::string& sourceName,
-                                   const std::string& extension, MessageBoxes& boxes);
+                                   const std::string& extension, MessageBoxes& boxes,
+                                   const std::vector<std::string>& companions = {});
 
 // The ".part" files in `folder` that a conversion left when it died (killed,
 // a power cut): named as MakeOutputFileName names outputs, plus ".part", and

@@ -23,12 +23,14 @@ extern "C" {
 #include "profiles/output_options.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
+#include "profiles/text_subtitles.h"
 #include "profiles/todays_formats.h"
 #include "support/cli_program.h"
 #include "support/damaged_ifo.h"
 #include "support/decoded_media.h"
 #include "support/frame_code.h"
 #include "support/run_program.h"
+#include "support/stream_languages.h"
 #include "support/test_env.h"
 #include "support/tones.h"
 
@@ -373,6 +375,30 @@ TEST(Cli, StoppedTitleIsKeptWithItsTrueLength) {
   const ContainerLengths lengths = LengthsOf(kept);
   EXPECT_GT(lengths.pictureSeconds, 0.5);
   EXPECT_LT(lengths.pictureSeconds, 39.0);
+}
+
+// A profile with "TextSubtitles=1" writes the chosen subtitle stream as its
+// MP4's text track, and --srt as a .srt beside it too; the pair takes a name
+// that neither file has yet, and both are printed.
+TEST(Cli, SubtitlesBecomeATextTrackAndASrtFile) {
+  const Cli cli("text_subtitles");
+  const std::string formatIni = fs::path(cli.SettingsIni()).parent_path() / kFormatIniFile;
+  InstallProfileFiles(formatIni, cli.SettingsIni());
+  WriteString(formatIni, FormatSection(1), kTextSubtitlesKey, "1");
+  fs::create_directories(cli.Out());
+  std::ofstream(cli.Out() + "/DVD Title 1_(new).srt") << "someone else's";
+  const test::ProgramResult result = cli.Run({"convert", test::DiscFolder("text_captions"), "--profile", "1",
+                                              "--subtitle", "32", "--srt", "--out", cli.Out()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string file = cli.Out() + "/DVD Title 1_(new_1).mp4", srt = cli.Out() + "/DVD Title 1_(new_1).srt";
+  EXPECT_TRUE(Contains(result.output, file + "\n" + srt + "\n")) << result.output;
+  EXPECT_EQ(test::StreamLanguage(file, AVMEDIA_TYPE_SUBTITLE), "eng");
+  std::ifstream in(srt);
+  const std::string captions((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(Contains(captions, "1\n00:00:00,520 --> 00:00:02,2")) << captions;
+  EXPECT_TRUE(Contains(captions, "5\n00:00:09,600 --> ")) << captions;
+  std::ifstream other(cli.Out() + "/DVD Title 1_(new).srt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(other)), std::istreambuf_iterator<char>()), "someone else's");
 }
 
 TEST(Cli, TrimPastTheEndIsRefusedBeforeTheRun) {

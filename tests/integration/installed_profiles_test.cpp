@@ -24,6 +24,7 @@ extern "C" {
 #include "profiles/output_options.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
+#include "profiles/text_subtitles.h"
 #include "support/run_program.h"
 #include "support/test_env.h"
 
@@ -45,6 +46,13 @@ TEST(InstalledProfiles, PutInPlaceOnlyWhenMissing) {
 
 // A file of an earlier version lacks the sections of the profiles added
 // since: they are added at start, and the user's own choices stay.
+// The MP4 profiles for today's players carry the chosen subtitles as a text
+// track; the Matroska, WebM and copy ones do not.
+TEST(InstalledProfiles, TodaysMp4ProfilesWriteTextSubtitles) {
+  const ProfileIniFiles ini{InstalledIniPath(kFormatIniFile), InstalledIniPath(kSettingsIniFile)};
+  for (const int code : {300, 301, 302, 303, 304}) EXPECT_EQ(ProfileWritesTextSubtitles(ini, code), code <= 301) << code;
+}
+
 TEST(InstalledProfiles, OlderFilesGainTheNewProfiles) {
   const std::string dir = test::ScratchDir("installed_profiles_older");
   const std::string formatIni = dir + "/config/" + kFormatIniFile, settingsIni = dir + "/config/" + kSettingsIniFile;

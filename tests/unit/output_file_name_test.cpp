@@ -36,6 +36,7 @@ struct NameCase {
   const char* extension;
   std::vector<const char*> existing;  // files in the output folder; "@x" is a dangling link named x
   const char* expected;               // file name in the output folder
+  std::vector<std::string> companions = {};  // reserved beside it (".srt")
 };
 
 class OutputFileNameTest : public ::testing::TestWithParam<NameCase> {};
@@ -54,7 +55,7 @@ TEST_P(OutputFileNameTest, PicksTheFirstFreeName) {
   const std::string ini = dir + "/settings.ini";
   WriteString(ini, kSettingsSection, "OutPutDir", out + "/");
   RecordingBoxes boxes;
-  const OutputFileNames names = MakeOutputFileName(ini, c.sourceName, c.extension, boxes);
+  const OutputFileNames names = MakeOutputFileName(ini, c.sourceName, c.extension, boxes, c.companions);
   const std::string name = names.first;
   EXPECT_EQ(name, out + "/" + c.expected);
   EXPECT_TRUE(boxes.shown.empty());
@@ -62,10 +63,10 @@ TEST_P(OutputFileNameTest, PicksTheFirstFreeName) {
   // reservation of the same names takes this one, and the next call another.
   EXPECT_FALSE(fs::exists(name));
   TPartFile part;
-  part.Reserve(names.nameFor);
+  part.Reserve(names.nameFor, c.companions);
   EXPECT_EQ(part.Name(), name);
   EXPECT_TRUE(fs::is_regular_file(name + ".part"));
-  EXPECT_NE(MakeOutputFileName(ini, c.sourceName, c.extension, boxes).first, name);
+  EXPECT_NE(MakeOutputFileName(ini, c.sourceName, c.extension, boxes, c.companions).first, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,7 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
                                "clip.part_(new).mp3"},
                       NameCase{"danglingLinkIsTaken", "clip", ".mp4", {"@clip_(new).mp4"}, "clip_(new_1).mp4"},
                       // Another run writes it, or a dead run left it.
-                      NameCase{"partFileIsTaken", "clip", ".mp4", {"clip_(new).mp4.part"}, "clip_(new_1).mp4"}),
+                      NameCase{"partFileIsTaken", "clip", ".mp4", {"clip_(new).mp4.part"}, "clip_(new_1).mp4"},
+                      // The pair takes one name: a taken .srt (or its .part) or output moves both on.
+                      NameCase{"companionTaken", "clip", ".mp4", {"clip_(new).srt", "clip_(new_1).mp4"},
+                               "clip_(new_2).mp4", {".srt"}},
+                      NameCase{"companionPartIsTaken", "clip", ".mp4", {"clip_(new).srt.part"}, "clip_(new_1).mp4",
+                               {".srt"}},
+                      NameCase{"companionFree", "clip", ".mp4", {}, "clip_(new).mp4", {".srt"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(OutputFileName, CreatesAMissingFolder) {
@@ -150,10 +157,12 @@ TEST(OutputFileName, PartFileGetsAFreeNameWhenFinished) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another program's");
 }
 
-// Leftovers are the ".part" files of outputs that no live run writes.
+// Leftovers are the ".part" files of outputs (and their SubRip files) that
+// no live run writes.
 TEST(OutputFileName, LeftoversAreOurUnlockedPartFiles) {
   const std::string dir = test::ScratchDir("output_name_leftovers");
-  for (const char* name : {"DVD Title 1_(new).mp4.part", "DVD Title 2_(new_12).avi.part", "download.zip.part",
+  for (const char* name : {"DVD Title 1_(new).mp4.part", "DVD Title 1_(new).srt.part", "DVD Title 2_(new_12).avi.part",
+                           "download.zip.part",
                            "clip_(new_x).mp4.part", "DVD Title 3_(new).mp4"})
     std::ofstream(dir + "/" + name) << "x";
   const std::string ini = dir + "/settings.ini";
@@ -162,7 +171,8 @@ TEST(OutputFileName, LeftoversAreOurUnlockedPartFiles) {
   TPartFile live;
   live.Reserve(MakeOutputFileName(ini, "DVD Title 4", ".mp4", boxes).nameFor);
   EXPECT_EQ(LeftoverOutputFiles(dir),
-            (std::vector<std::string>{dir + "/DVD Title 1_(new).mp4.part", dir + "/DVD Title 2_(new_12).avi.part"}));
+            (std::vector<std::string>{dir + "/DVD Title 1_(new).mp4.part", dir + "/DVD Title 1_(new).srt.part",
+                                      dir + "/DVD Title 2_(new_12).avi.part"}));
   EXPECT_FALSE(RemoveLeftoverPart(live.PartName())) << "a live run's file stays";
   EXPECT_TRUE(RemoveLeftoverPart(dir + "/DVD Title 1_(new).mp4.part"));
   EXPECT_FALSE(fs::exists(dir + "/DVD Title 1_(new).mp4.part"));

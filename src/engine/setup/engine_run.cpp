@@ -1,5 +1,7 @@
 // TCustomFFmpeg's run and release: the engine lends its tables to one
 // TTranscodeRun and takes everything back afterwards.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "dvd/title_stream.h"
@@ -9,8 +11,17 @@
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/component/main_thread_queue.h"
 #include "engine/stages/transcode_run.h"
+#include "engine/text_subtitles/subrip_file.h"
 
 namespace kx {
+namespace {
+
+bool HasContent(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+}  // namespace
 
 bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& callbacks) {
   if (run_) {
@@ -72,10 +83,16 @@ void TCustomFFmpeg::Release() {
     if (!file->part.Reserved()) continue;
     // Only a file whose trailer is in plays; one whose run failed before (a
     // full disk, a file-size limit, a read error) or never began goes.
-    if (file->complete)
+    if (file->complete) {
       keptFiles_.push_back(file->part.Finish(file->nameFor));
-    else
+      // Its SubRip file follows it under its final name; one left empty or
+      // broken goes (below).
+      if (file->subRipPart.Reserved() && file->subRipComplete && HasContent(file->subRipPart.PartName()))
+        file->subRipPart.FinishAs(CompanionName(file->part.Name(), kSubRipExtension));
+    } else {
       file->part.Discard();
+    }
+    file->subRipPart.Discard();
   }
   outputs_.clear();
   inputs_.clear();

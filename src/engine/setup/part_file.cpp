@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +23,8 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
+bool ExistsOrWritten(const std::string& path) { return Exists(path) || Exists(path + kPartSuffix); }
+
 std::string Reason(const std::string& path) { return "Cannot create " + path + ": " + std::strerror(errno); }
 
 }  // namespace
@@ -33,7 +36,7 @@ void TPartFile::Unlock() {
   lockFd_ = -1;
 }
 
-void TPartFile::Reserve(const TOutputNamer& nameFor) {
+void TPartFile::Reserve(const TOutputNamer& nameFor, const std::vector<std::string>& companions) {
   Unlock();
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     const std::string name = nameFor(attempt);
@@ -49,7 +52,9 @@ void TPartFile::Reserve(const TOutputNamer& nameFor) {
     ::flock(fd, LOCK_EX | LOCK_NB);
     // Checked after the create: the final name appears only by the rename of
     // a ".part" file, which this run now holds.
-    if (Exists(name)) {
+    if (Exists(name) || std::any_of(companions.begin(), companions.end(), [&](const std::string& extension) {
+          return ExistsOrWritten(CompanionName(name, extension));
+        })) {
       ::unlink(part.c_str());
       ::close(fd);
       continue;
@@ -78,9 +83,24 @@ std::string TPartFile::Finish(const TOutputNamer& nameFor) {
   return part;
 }
 
+std::string TPartFile::FinishAs(const std::string& name) {
+  const std::string part = PartName();
+  const bool renamed = ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0;
+  if (renamed) name_ = name;
+  Unlock();
+  return renamed ? name : part;
+}
+
 void TPartFile::Discard() {
   if (Reserved()) ::unlink(PartName().c_str());
   Unlock();
+}
+
+std::string CompanionName(const std::string& name, const std::string& extension) {
+  const size_t slash = name.find_last_of('/');
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = name.size();
+  return name.substr(0, dot) + extension;
 }
 
 bool PartFileInUse(const std::string& path) {

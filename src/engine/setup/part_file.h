@@ -12,6 +12,7 @@
 // Worker thread of the task; no Qt, no shell.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -31,7 +32,9 @@ class TPartFile {
   // Takes the first free name of `nameFor`: creates "<name>.part" and locks
   // it. Raises FFmpegException naming the file when no name is free or the
   // folder refuses (too long a name, no permission, too many open files).
-  void Reserve(const TOutputNamer& nameFor);
+  // A name whose `companions` (extensions, see CompanionName) are taken, or
+  // written under ".part", is passed over; they are the caller's to reserve.
+  void Reserve(const TOutputNamer& nameFor, const std::vector<std::string>& companions = {});
   bool Reserved() const { return lockFd_ >= 0; }
   const std::string& Name() const { return name_; }
   std::string PartName() const { return name_ + kPartSuffix; }
@@ -41,6 +44,10 @@ class TPartFile {
   // and drops the lock. Answers the file's path: the ".part" name when it
   // cannot be renamed.
   std::string Finish(const TOutputNamer& nameFor);
+  // Gives the written file the name `name`, never replacing a file, and
+  // drops the lock. Answers the file's path: the ".part" name when it cannot
+  // be renamed.
+  std::string FinishAs(const std::string& name);
   // Removes the ".part" file and drops the lock.
   void Discard();
 
@@ -50,6 +57,10 @@ class TPartFile {
   std::string name_;
   int lockFd_ = -1;
 };
+
+// The file that goes beside the output `name` under its name, with
+// `extension` (".srt") for its own.
+std::string CompanionName(const std::string& name, const std::string& extension);
 
 // Whether a live run writes the file at `path` (holds its lock). Any thread.
 bool PartFileInUse(const std::string& path);
