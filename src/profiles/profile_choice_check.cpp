@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 extern "C" {
@@ -11,12 +12,14 @@ extern "C" {
 #include "app/settings_store.h"
 #include "engine/setup/codec_by_name.h"
 #include "profiles/profile_catalogue.h"
+#include "profiles/profile_parameters.h"
 #include "profiles/profile_text.h"
 
 namespace kx {
 namespace {
 
 constexpr char kAsSource[] = "as source";
+constexpr char kCopyEncoder[] = "copy";
 constexpr char kWhatToDo[] = " Please choose another value in the profile's settings.";
 
 // Video encoder values that mean "the container's own codec".
@@ -28,16 +31,18 @@ bool IsBlank(const std::string& s) {
 
 std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
 
-std::string FrameSizeProblem(const std::string& size, const std::string& profile) {
+std::string FrameSizeProblem(const std::string& text, const std::string& profile) {
+  // "up to WxH" is checked as the box it names.
+  const std::string size = text.starts_with(kUpToPrefix) ? text.substr(std::strlen(kUpToPrefix)) : text;
   const size_t x = size.find('x');
   if (size == kAsSource || x == std::string::npos || x == 0 || x + 1 >= size.size()) return {};
   const auto width = AsInteger(std::string_view(size).substr(0, x));
   const auto height = AsInteger(std::string_view(size).substr(x + 1));
   if (!width || !height)
-    return "The frame size " + size + " of the profile " + profile +
+    return "The frame size " + text + " of the profile " + profile +
            " is not two whole numbers WIDTHxHEIGHT (such as 320x240)." + kWhatToDo;
   if (*width % 2 != 0 || *height % 2 != 0)
-    return "The frame size " + size + " of the profile " + profile +
+    return "The frame size " + text + " of the profile " + profile +
            " has an odd side: the encoders take even widths and heights only (such as " +
            std::to_string(*width + *width % 2) + "x" + std::to_string(*height + *height % 2) + ")." + kWhatToDo;
   return {};
@@ -46,6 +51,7 @@ std::string FrameSizeProblem(const std::string& size, const std::string& profile
 // The encoder's codec, or null with `problem` set when the name is no encoder of this kind.
 const AVCodec* EncoderOf(const std::string& name, AVMediaType type, const char* what, const std::string& profile,
                          std::string& problem) {
+  if (name == kCopyEncoder) return nullptr;  // the disc's stream is copied, nothing is encoded
   const AVCodec* codec = FindEncoder(name);
   if (codec == nullptr || codec->type != type)
     problem = "The " + std::string(what) + " encoder " + Quoted(name) + " of the profile " + profile +

@@ -65,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         // No "x" at all: the builder asks whether to take 320x240.
         ChoiceCase{"noX", 1, "paraVideoSize", "320", ""},
         ChoiceCase{"asSource", 1, "paraVideoSize", "as source", ""},
+        // Today's profiles name a box the title's own size is fitted into.
+        ChoiceCase{"upTo", 300, "paraVideoSize", "up to 854x480", ""},
+        ChoiceCase{"upToOdd", 300, "paraVideoSize", "up to 853x480", "has an odd side"},
+        ChoiceCase{"copiedSound", 302, "paraAudioEncoder", "copy", ""},
         // Silently became the container's H.264.
         ChoiceCase{"unknownVideoEncoder", 1, "paraVideoEncoder", "x264x", "is not an encoder this program has"},
         ChoiceCase{"audioNameAsVideo", 1, "paraVideoEncoder", "libmp3lame", "is not an encoder this program has"},

@@ -149,6 +149,12 @@ void TCustomFFmpeg::OpenOutputFiles() {
     }
     if (file->ctx->pb != nullptr) continue;
     const std::string target = file->nameFor ? ToLibraryName(file->part.PartName()) : file->name;
+    if (file->nameFor) {
+      // The muxer reads its file back by this name (MP4 with its index moved to the front).
+      av_free(file->ctx->url);
+      file->ctx->url = av_strdup(target.c_str());
+      if (file->ctx->url == nullptr) throw FFmpegException("Out of memory");
+    }
     if (const int opened = OpenMediaOutput(file->ctx.get(), target); opened < 0)
       throw FFmpegException(AvErrorText(target, opened));
   }
