@@ -61,6 +61,9 @@ void AddMissingSections(const std::string& fileName, const std::string& target, 
   const std::string installed = InstalledIniPath(fileName);
   std::error_code error;
   if (!std::filesystem::exists(installed, error) || !std::filesystem::exists(target, error)) return;
+  // A file without the first profile is no earlier version's but a broken
+  // one: it stays as it is, and the conversion says so (profile_source.h).
+  if (!SectionReadable(target, FormatSection(kDefaultFormatCode))) return;
   const std::string text = ReadWholeFile(installed);
   const auto groups = ProfileGroups();
   for (size_t group = 0; group < groups.size(); ++group)
