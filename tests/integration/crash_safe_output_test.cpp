@@ -25,8 +25,10 @@ TEST(CrashSafeOutput, KilledRunLeavesOnlyAPartFileThatTheNextRunNames) {
   const std::string done = cli.Out() + "/DVD Title 1_(new).mp4";
   const std::string part = cli.Out() + "/DVD Title 2_(new).mp4.part";
   test::Hardship kill;
+  // Killed once title 2's turn has come: its file exists for the whole of
+  // its conversion, where waiting for a size could miss a title that ends
+  // within one poll of the output's first flush.
   kill.interruptOnceExists = part;
-  kill.interruptAtBytes = 40 * 1024;  // a few seconds of the 8-s title are in
   kill.interruptSignal = SIGKILL;
   const test::ProgramResult killed =
       cli.Run({"convert", test::DiscFolder("three_titles"), "--parallel", "1", "--out", cli.Out()}, kill);
