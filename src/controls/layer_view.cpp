@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 
 namespace kx {
@@ -19,18 +20,44 @@ TLayerView::TLayerView(QWidget* parent) : QWidget(parent), base_(720, 576, QImag
 }
 
 void TLayerView::SetBasePicture(QImage picture) {
+  const bool resized = picture.size() != base_.size();
   base_ = std::move(picture);
   update();
+  if (resized) emit LayersChanged();
+}
+
+void TLayerView::SetOutputArea(QRectF area) {
+  outputArea_ = area;
+  update();
+  emit LayersChanged();
+}
+
+QRectF TLayerView::OutputArea() const {
+  return outputArea_.isEmpty() ? QRectF(QPointF(0, 0), QSizeF(base_.size())) : outputArea_;
+}
+
+bool TLayerView::LayerIsCut(int index) const {
+  const QRectF area = OutputArea();
+  // A rounding of the stored position never counts as a cut.
+  return !area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(layers_[index].Location);
+}
+
+bool TLayerView::AnyLayerCut() const {
+  for (int i = 0; i < LayerCount(); ++i)
+    if (LayerIsCut(i)) return true;
+  return false;
 }
 
 void TLayerView::SetLayer(int index, TLayer layer) {
   layers_[index] = std::move(layer);
   update();
+  emit LayersChanged();
 }
 
 void TLayerView::SetLayerLocation(int index, QRectF location) {
   layers_[index].Location = location;
   update();
+  emit LayersChanged();
 }
 
 void TLayerView::SetLayerOpacity(int index, int opacity) {
@@ -47,6 +74,7 @@ void TLayerView::SetLayerVisible(int index, bool visible) {
 int TLayerView::AddLayer(TLayer layer) {
   layers_.push_back(std::move(layer));
   update();
+  emit LayersChanged();
   return LayerCount() - 1;
 }
 
@@ -56,6 +84,7 @@ void TLayerView::RemoveLayer(int index) {
   else if (selected_ > index) --selected_;
   dragEdges_ = 0;
   update();
+  emit LayersChanged();
 }
 
 void TLayerView::MoveLayer(int from, int to) {
@@ -138,6 +167,18 @@ void TLayerView::paintEvent(QPaintEvent*) {
     painter.drawImage(PictureToView(layer.Location), layer.Picture);
   }
   painter.setOpacity(1);
+  // What lies outside the output area is cut from the file: hatched.
+  QPainterPath outside;
+  outside.addRect(PictureToView(QRectF(-1e5, -1e5, 2e5, 2e5)));
+  QPainterPath output;
+  output.addRect(PictureToView(OutputArea()));
+  outside = outside.subtracted(output);
+  for (const TLayer& layer : layers_) {
+    if (!layer.Visible) continue;
+    QPainterPath shown;
+    shown.addRect(PictureToView(layer.Location));
+    painter.fillPath(shown.intersected(outside), QBrush(QColor(230, 0, 0), Qt::BDiagPattern));
+  }
   if (selected_ < 0) return;
   painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
   painter.setBrush(Qt::NoBrush);
