@@ -611,6 +611,7 @@ TEST_F(PlayerTest, SoundOnlyShowsItsWaveformAtTheScreenSize) {
   ASSERT_TRUE(WaitFor([&] { return surface.Shown() > before + 2; }, std::chrono::seconds(10)));
   EXPECT_EQ(surface.Last().Width, 160);
   EXPECT_EQ(surface.Last().Height, 90);
+  player_.Stop(true);  // before the surface goes
 }
 
 TEST_F(PlayerTest, OpeningWhatCannotBePlayedFails) {
