@@ -11,6 +11,7 @@ namespace {
 constexpr int kSquare = 13;          // checkerboard behind the picture
 constexpr double kHandleSide = 7;    // view pixels
 constexpr double kMinSide = 4;       // picture pixels a resize leaves at least
+constexpr int kMarginPx = 40;        // view pixels around the picture at most
 
 }  // namespace
 
@@ -108,10 +109,13 @@ void TLayerView::SetPixelAspect(double pixelAspect) {
   update();
 }
 
+// A margin all round shows a layer that reaches past the picture's edge,
+// with the part that will be cut.
 QRectF TLayerView::PictureRect() const {
   if (base_.isNull() || width() <= 0 || height() <= 0) return QRectF(rect());
+  const int margin = std::min(kMarginPx, std::min(width(), height()) / 8);
   const QSizeF shape(base_.width() * pixelAspect_, base_.height());
-  const QSizeF fitted = shape.scaled(size(), Qt::KeepAspectRatio);
+  const QSizeF fitted = shape.scaled(size() - QSize(2 * margin, 2 * margin), Qt::KeepAspectRatio);
   return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 

@@ -16,7 +16,7 @@ std::function<bool(const QUrl&)>& Opener() {
 std::string CannotOpenText(const QUrl& url) {
   if (url.isLocalFile()) {
     const std::string path = url.toLocalFile().toStdString();
-    return (QFileInfo(url.toLocalFile()).isDir() ? "Can't open the folder " : "Can't open the file ") + path + ".";
+    return (QFileInfo(url.toLocalFile()).isFile() ? "Can't open the file " : "Can't open the folder ") + path + ".";
   }
   return "Can't open the web page " + url.toString().toStdString() + ". Please open it in your web browser.";
 }
