@@ -9,6 +9,8 @@ install(TARGETS dvddec LIBRARY DESTINATION ${KX_INSTALL_PLUGIN_DIR})
 install(TARGETS ifo-check RUNTIME DESTINATION ${KX_INSTALL_PLUGIN_DIR})
 install(DIRECTORY data/skin DESTINATION ${KX_INSTALL_DATA_DIR})
 install(FILES data/kestrixzuneformat.ini data/kestrixzudeduzirevezuzidi.ini DESTINATION ${KX_INSTALL_DATA_DIR}/data)
+# The offline manual that Help and F1 open.
+install(DIRECTORY data/manual DESTINATION ${KX_INSTALL_DATA_DIR}/data)
 
 install(FILES data/desktop/${KX_APP_ID}.desktop DESTINATION share/applications)
 install(FILES data/desktop/${KX_APP_ID}.metainfo.xml DESTINATION share/metainfo)

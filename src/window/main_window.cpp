@@ -30,6 +30,7 @@
 #include "window/app_message_hook.h"
 #include "window/disc_change_watcher.h"
 #include "window/desktop_links.h"
+#include "window/manual.h"
 #include "window/main_menus.h"
 #include "window/output_folder_row.h"
 #include "window/plug_in_log.h"
@@ -244,8 +245,7 @@ void TfrmMain::ConnectMenus() {
   connect(m.mniClear, &QAction::triggered, this, &TfrmMain::btnClearClick);
   connect(m.mniStart, &QAction::triggered, this, &TfrmMain::btnStartClick);
   connect(m.mniExit, &QAction::triggered, this, &QWidget::close);
-  connect(m.mniHelp, &QAction::triggered, this,
-          [] { OpenOnDesktop(QUrl(QString::fromStdString(GlobalObject->HelpUrl()))); });
+  connect(m.mniHelp, &QAction::triggered, this, [] { OpenManual(); });
   connect(m.mniSupport, &QAction::triggered, this,
           [] { OpenOnDesktop(QUrl(QString::fromStdString(GlobalObject->ProductUrl() + "support/"))); });
   connect(m.mniAbout, &QAction::triggered, this, &TfrmMain::mniAboutClick);
@@ -340,6 +340,7 @@ void TfrmMain::mniVideoEffectClick() {
   preview_->imgbtnStopClick();
   delete frmWaterMark;
   frmWaterMark = new TfrmWaterMark(*rec, dvdDrive_, GlobalObject->SettingsIniName(), this);
+  connect(frmWaterMark, &TfrmWaterMark::btnHelpClick, this, [] { OpenManual("watermark"); });
   frmWaterMark->exec();
 }
 

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +34,7 @@
 #include "window/desktop_links.h"
 #include "window/directory_chooser.h"
 #include "window/main_window.h"
+#include "window/manual.h"
 #include "window/output_folder_row.h"
 #include "window/title_list.h"
 #include "dvd/drive_scan.h"
@@ -827,7 +829,8 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeysWork) {
   opened_.clear();
   QTest::keyClick(List(), Qt::Key_F1);
   ASSERT_EQ(opened_.size(), 1u);
-  EXPECT_EQ(opened_[0].toString().toStdString(), GlobalObject->HelpUrl());
+  EXPECT_EQ(opened_[0], ManualUrl());
+  EXPECT_TRUE(QFileInfo(opened_[0].toLocalFile()).isFile()) << "the manual comes with the program";
   messages_.asked.clear();
   QTest::keyClick(List(), Qt::Key_Q, Qt::ControlModifier);
   ASSERT_EQ(messages_.asked.size(), 1u);

@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -32,6 +34,7 @@ extern "C" {
 #include "app/application_title.h"
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
+#include "app/title_job.h"
 #include "controls/picture_button.h"
 #include "conversion/conversion_start.h"
 #include "conversion/ui/power_off.h"
@@ -298,6 +301,65 @@ TEST_F(ProgressRunTest, CancelDuringTheSecondTaskEndsTheRun) {
   EXPECT_EQ(host_.cells[1], "Cancelled");  // not the share it had reached
   EXPECT_EQ(host_.cells[2], "Cancelled");  // never started: cancelled with the run
   EXPECT_TRUE(boxes_.shown.empty());  // stopped, not failed
+}
+
+// Cancel returns at once and the window goes on painting while the stopped
+// task finishes: here the task cannot finish until the window has painted
+// once after the Cancel (its frame hook waits for that, and gives up after
+// a while so that a window that does not paint fails instead of hanging).
+TEST_F(ProgressRunTest, CancelKeepsTheWindowPaintingWhileTheTaskFinishes) {
+  StartedConversion started;
+  std::mutex mutex;
+  std::condition_variable painted;
+  bool cancelled = false, paintedAfterCancel = false, hookGaveUp = false;
+  struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) onPaint();
+      return false;
+    }
+  } watch;
+  watch.onPaint = [&] {
+    std::lock_guard lock(mutex);
+    if (!cancelled) return;
+    paintedAfterCancel = true;
+    painted.notify_all();
+  };
+  encoder_.SetOnCustomHook([&](TFFEncoder*, PHookInfo) {
+    std::unique_lock lock(mutex);
+    if (cancelled && !painted.wait_for(lock, std::chrono::seconds(20), [&] { return paintedAfterCancel; }))
+      hookGaveUp = true;
+  });
+  records_.clear();
+  {
+    TDVDTitleInfo info;
+    ASSERT_TRUE(DVDPlugIn::GetTitleInfo(1, info));
+    records_.push_back(NewTitleJob(1, info));
+    records_.back().Brightness = kNeutralBrightness + 40;  // so that every picture goes through the hook
+    host_.captions.push_back("DVD Title 2");
+    host_.cells.assign(1, "");
+    const std::vector<TitleRowRef> rows = {{host_.captions.back(), true, &records_[0]}};
+    started = StartConversion(rows, drive_, ini_, encoder_, boxes_);
+    ASSERT_TRUE(started.Ready);
+  }
+  Control<QPushButton>("btnCancel")->installEventFilter(&watch);
+  bool stillShownAfterClick = false;
+  Run(started, [&] {
+    if (cancelled || Label("lblProgress") != "[1/1]") return;
+    {
+      std::lock_guard lock(mutex);
+      cancelled = true;
+    }
+    Control<QPushButton>("btnCancel")->click();
+    stillShownAfterClick = window_.isVisible() && !Control<QPushButton>("btnCancel")->isEnabled();
+  });
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(stillShownAfterClick) << "Cancel waits for the task to finish";
+  EXPECT_TRUE(paintedAfterCancel);
+  EXPECT_FALSE(hookGaveUp) << "the window did not paint while the task finished";
+  EXPECT_FALSE(window_.isVisible());
+  EXPECT_EQ(host_.cells[0], "Cancelled");
+  encoder_.SetOnCustomHook({});
 }
 
 TEST_F(ProgressRunTest, PauseThenCancelEnds) {

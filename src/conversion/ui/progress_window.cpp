@@ -168,6 +168,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
   ckOpen->setChecked(true);
   btnPause->setEnabled(true);
   btnResume->setEnabled(false);
+  btnCancel->setEnabled(true);
   preview_.Resize(0, 0);
   imgPreview->Clear();
   Timer1->start();
@@ -185,11 +186,14 @@ void TfrmProgress::closeEvent(QCloseEvent* event) {
     done(Rejected);
     return;
   }
-  // Every task reports its end before this returns; the run end, queued
-  // behind them, closes the window.
+  // The stopped tasks finish on their workers (a trailer to write, an
+  // encoder to drain) while this window goes on painting; their ends and the
+  // run end, queued behind them, arrive through the event loop, and the run
+  // end closes the window.
   event->ignore();
-  encoder_->Stop(true);
-  Timer1->stop();
+  if (!btnCancel->isEnabled()) return;  // cancelled already
+  for (QPushButton* button : {btnPause, btnResume, btnCancel}) button->setEnabled(false);
+  encoder_->Stop(false);
 }
 
 void TfrmProgress::reject() { close(); }
