@@ -9,6 +9,8 @@ install(TARGETS dvddec LIBRARY DESTINATION ${KX_INSTALL_PLUGIN_DIR})
 install(TARGETS ifo-check RUNTIME DESTINATION ${KX_INSTALL_PLUGIN_DIR})
 install(DIRECTORY data/skin DESTINATION ${KX_INSTALL_DATA_DIR})
 install(FILES data/kestrixzuneformat.ini data/kestrixzudeduzirevezuzidi.ini DESTINATION ${KX_INSTALL_DATA_DIR}/data)
+# The offline manual that Help and F1 open.
+install(DIRECTORY data/manual DESTINATION ${KX_INSTALL_DATA_DIR}/data)
 
 install(FILES data/desktop/${KX_APP_ID}.desktop DESTINATION share/applications)
 install(FILES data/desktop/${KX_APP_ID}.metainfo.xml DESTINATION share/metainfo)
@@ -28,7 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # The libraries' packages come from the binaries' own links; the fonts are
-# what the windows and text watermarks draw with.
+# what the windows and text watermarks draw with, the English model what
+# subtitles are read as text with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, tesseract-ocr-eng")
 include(CPack)

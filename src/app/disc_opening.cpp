@@ -5,22 +5,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "dvd/dvd_plug_in.h"
 
 namespace kx {
 namespace {
 
-// An image or a folder that is gone or unreadable refuses to be opened. A
-// drive opens without a disc in it, so a device answers by its status.
-bool CanRead(const std::string& drive) {
+// Why `drive` cannot be read, empty when it can. An image or a folder that is
+// gone or unreadable refuses to be opened; a drive opens without a disc in
+// it, so a device answers by its status.
+std::string UnreadableReason(const std::string& drive) {
+  if (drive.empty()) return "No drive, image or folder was named.";
   struct stat info {};
-  if (stat(drive.c_str(), &info) != 0) return false;
-  if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) return DVDPlugIn::DiscPresent(drive);
+  if (stat(drive.c_str(), &info) != 0) return drive + ": " + std::strerror(errno) + ".";
+  if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode))
+    return DVDPlugIn::DiscPresent(drive) ? std::string() : drive + ": no disc in the drive.";
   const int fd = open(drive.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return drive + ": " + std::strerror(errno) + ".";
   close(fd);
-  return true;
+  return {};
 }
 
 // The plug-in's reason, when it knows one, after the message.
@@ -31,8 +36,8 @@ std::string WithReason(const std::string& message, const char* separator, const 
 }  // namespace
 
 std::vector<DiscTitle> ReadDiscTitles(const std::string& drive, MessageBoxes& messages) {
-  if (drive.empty() || !CanRead(drive)) {
-    messages.Show("Warning", kNoDiscText, MessageIcon::Warning);
+  if (const std::string reason = UnreadableReason(drive); !reason.empty()) {
+    messages.Show("Warning", std::string(kNoDiscText) + "\n" + reason + " " + kNameADiscText, MessageIcon::Warning);
     return {};
   }
   const int count = DVDPlugIn::EnumTitles(drive);

@@ -13,6 +13,7 @@
 namespace kx {
 
 inline constexpr char kNoDiscText[] = "Can't find a DVD Disk!";
+inline constexpr char kNameADiscText[] = "Name a DVD drive, an ISO image or a folder holding VIDEO_TS.";
 inline constexpr char kNoTitlesText[] = "No DVD title(s) found. Maybe not a valid DVD.";
 
 struct DiscTitle {
@@ -34,7 +35,8 @@ int MainFeaturePosition(const std::vector<DiscTitle>& titles);
 
 // The readable titles of `drive` (an optical drive's device, an ISO image or
 // a folder holding VIDEO_TS), in disc order. Empty after "Can't find a DVD
-// Disk!" when the drive cannot be read, after "No DVD title(s) found…" when
+// Disk!" with the name and the reason (no such file, a loop of links, no
+// disc in the drive) when the drive cannot be read, after "No DVD title(s) found…" when
 // it has no title. A title whose record cannot be read is left out after
 // "Title #n is invalid". Both messages carry the plug-in's reason when it
 // gives one (a damaged IFO file, for instance).

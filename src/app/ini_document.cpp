@@ -86,6 +86,17 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
   return std::string(Trim(line.substr(line.find('=') + 1)));
 }
 
+bool IniDocument::HasKeys(std::string_view section) const {
+  bool inSection = false;
+  for (const std::string& line : lines_) {
+    if (const auto name = SectionOf(line))
+      inSection = SameName(*name, section);
+    else if (inSection && KeyOf(line))
+      return true;
+  }
+  return false;
+}
+
 void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
   std::string line = std::string(key) + "=" + std::string(value) + lineEnd_;
   const auto place = Find(section, key);

@@ -19,6 +19,8 @@ class IniDocument {
   // section and key are compared without regard to ASCII letter case and
   // the value is trimmed of blanks.
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+  // Whether a section of that name holds at least one "key=value" line.
+  bool HasKeys(std::string_view section) const;
 
   // Replaces the line found by Value, else adds "key=value" after the last
   // non-blank line of the first section of that name, else adds the section

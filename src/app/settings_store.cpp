@@ -63,6 +63,14 @@ bool ReadBool(const std::string& iniPath, const std::string& section, const std:
   return ReadInteger(iniPath, section, key, defaultValue ? 1 : 0) != 0;
 }
 
+bool SectionReadable(const std::string& iniPath, const std::string& section) {
+  try {
+    return IniDocument(ReadWholeFile(iniPath)).HasKeys(section);
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 SettingsError NotSavedError(const FileError& cause) {
   return SettingsError(std::string("The setting could not be saved. ") + cause.what());
 }

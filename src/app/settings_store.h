@@ -37,6 +37,8 @@ int ReadInteger(const std::string& iniPath, const std::string& section, const st
 // Stored as an integer; any integer other than 0 reads as true.
 bool ReadBool(const std::string& iniPath, const std::string& section, const std::string& key,
               bool defaultValue);
+// Whether the file can be read and holds the section with at least one key.
+bool SectionReadable(const std::string& iniPath, const std::string& section);
 
 // Why a section, key and value cannot be written (they would break the
 // file's line structure or not read back: a line break, "=" in a key, "]" in

@@ -31,7 +31,8 @@ convert   converts titles with the profile's settings of the settings file,
           when one failed or was left out (the reason is printed), 2 on a
           usage error, 3 when every title became a file but some came out
           short or damaged (what came out and how many sectors of the disc
-          could not be read is printed).
+          could not be read is printed). Each file is written as
+          "<name>.part" and gets its name once it is complete.
 
 Options of convert:
   --title N              a title to convert (1-based; repeat for more)
@@ -50,10 +51,15 @@ Options of convert:
   --crop auto|L:T:R:B    crop each title's black bars, found in pictures
                          sampled across it, or these margins in pixels of
                          the disc's picture (even numbers)
+  --srt                  also write the chosen subtitle stream, read as text,
+                         into a .srt file beside each output file
   --out DIR              the output folder; default: the settings file's
   --parallel N           convert N titles at once, 1 to the number of cores;
                          default: the settings file's "Titles converted at
                          once" (half the cores)
+  --remove-leftovers     remove the ".part" files that conversions which did
+                         not end (killed, a power cut) left in the output
+                         folder; without it they are named
   --help                 this text
 
 Settings are those of the window: $KESTRIX_CONFIG_DIR, else
@@ -165,8 +171,12 @@ ConvertOptions ParseConvertOptions(std::span<const std::string> args) {
       if (*options.parallel < 1 || *options.parallel > MaxParallelTitles())
         throw UsageError("--parallel wants 1 to " + std::to_string(MaxParallelTitles()) +
                          " titles at once (the number of cores): " + std::to_string(*options.parallel));
+    } else if (arg == "--srt") {
+      options.subtitleFiles = true;
     } else if (arg == "--crop") {
       options.crop = CropOf(value());
+    } else if (arg == "--remove-leftovers") {
+      options.removeLeftovers = true;
     } else if (arg == "--out") {
       options.outDir = value();
     } else if (arg.starts_with("-")) {

@@ -44,6 +44,8 @@ struct ConvertOptions {
     BarMargins margins;
   };
   std::optional<Crop> crop;
+  bool removeLeftovers = false;   // remove the ".part" files of conversions that died
+  bool subtitleFiles = false;  // --srt: the chosen subtitles also as a .srt file beside each output
 };
 
 // The arguments after "convert".

@@ -1,9 +1,10 @@
 #include "cli/commands.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -16,15 +17,19 @@
 #include "app/settings_store.h"
 #include "app/title_row_texts.h"
 #include "cli/console_messages.h"
+#include "cli/disc_titles.h"
 #include "cli/progress_line.h"
 #include "cli/signals.h"
+#include "cli/temp_folder.h"
 #include "conversion/auto_crop.h"
 #include "conversion/conversion_start.h"
 #include "conversion/run_report.h"
+#include "conversion/subtitle_file.h"
 #include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
 #include "engine/component/main_thread_queue.h"
 #include "profiles/profile_catalogue.h"
+#include "profiles/output_file_name.h"
 #include "profiles/profile_files.h"
 #include "profiles/zoom_fit.h"
 
@@ -33,11 +38,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The INI files where the window has them, installed on a first use.
+bool SomethingOtherThanAFileAt(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error) && !fs::is_regular_file(path, error);
+}
+
+// The INI files where the window has them, installed on a first use. A
+// settings folder that cannot take them (read-only) still lets the command
+// line convert: the profiles are then read from the installed files.
 ProfileIniFiles UserIniFiles() {
   CreateGlobalObject();
   const ProfileIniFiles ini{GlobalObject->FormatIniName(), GlobalObject->SettingsIniName()};
-  InstallProfileFiles(ini.format, ini.settings);
+  try {
+    InstallProfileFiles(ini.format, ini.settings);
+  } catch (const SettingsError& error) {
+    if (SomethingOtherThanAFileAt(ini.format) || SomethingOtherThanAFileAt(ini.settings)) throw;
+    std::cerr << "Warning: " << error.what() << " The installed settings are used for this run.\n";
+  }
   return ini;
 }
 
@@ -47,25 +64,18 @@ bool LoadDvdPlugIn() {
   return false;
 }
 
-// A folder of this run's own, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kestrix-cli-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot create a temporary folder in " + pattern);
-    path_ = pattern;
+// The ".part" files conversions that died left in the output folder: named,
+// or removed when asked.
+void HandleLeftovers(const std::string& folder, bool remove) {
+  for (const std::string& path : LeftoverOutputFiles(folder)) {
+    if (!remove)
+      std::cerr << "Left by a conversion that did not end: " << path << " (--remove-leftovers removes it)\n";
+    else if (RemoveLeftoverPart(path))
+      std::cerr << "Removed " << path << '\n';
+    else
+      std::cerr << "Cannot remove " << path << ": " << std::strerror(errno) << '\n';
   }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+}
 
 template <class Stream>
 int PositionOf(const Stream* streams, int count, int id) {
@@ -144,8 +154,17 @@ std::optional<std::vector<bool>> TicksOf(const ConvertOptions& options, const st
   return ticks;
 }
 
+// A task's output file, then its SubRip file when one was written.
+void PrintFiles(const TaskOutcome& outcome) {
+  std::cout << outcome.File << std::endl;
+  std::error_code error;
+  if (!outcome.SubtitleFile.empty() && fs::is_regular_file(outcome.SubtitleFile, error))
+    std::cout << outcome.SubtitleFile << std::endl;
+}
+
 // 0 when every ticked title came out whole; 3 when each became a file but
 // some are short or damaged; 1 when one failed, was left out or was stopped.
+
 int ExitStatus(const std::vector<TaskOutcome>& outcomes, std::ptrdiff_t tickedCount) {
   using Verdict = TaskOutcome::Verdict;
   bool damaged = false;
@@ -162,7 +181,7 @@ int ExitStatus(const std::vector<TaskOutcome>& outcomes, std::ptrdiff_t tickedCo
 int ListTitles(const std::string& drive) {
   ConsoleMessages messages;
   if (!LoadDvdPlugIn()) return 1;
-  const std::vector<DiscTitle> titles = ReadDiscTitles(drive, messages);
+  const std::vector<DiscTitle> titles = ReadTitlesOf(drive, messages);
   for (const DiscTitle& title : titles) {
     const auto texts = TitleRowTexts(title.TitleIndex, title.Info);
     std::cout << texts[colSource] << texts[colDuration] << texts[colFrameSize] << ' '
@@ -177,7 +196,10 @@ int ListTitles(const std::string& drive) {
 }
 
 int ListProfiles() {
-  const int current = ReadCurrentProfile(UserIniFiles().settings).code;
+  const std::string settings = UserIniFiles().settings;
+  const CurrentProfile profile = ReadCurrentProfile(settings);
+  if (const std::string text = UnknownCodeText(profile, settings); !text.empty()) std::cerr << "Warning: " << text << '\n';
+  const int current = profile.code;
   const auto groups = ProfileGroups();
   for (size_t g = 0; g < groups.size(); ++g) {
     std::cout << groups[g].caption << '\n';
@@ -194,8 +216,8 @@ int Convert(const ConvertOptions& options) {
   // The command line's profile and folder go into a copy of the settings,
   // so the window's choices stay as the user left them.
   const TempFolder scratch;
-  const ProfileIniFiles ini{userIni.format, scratch.Path() + "/" + kSettingsIniFile};
-  fs::copy_file(userIni.settings, ini.settings);
+  const ProfileIniFiles ini{userIni.format, scratch.Path() + "/" + kSettingsIniFile, userIni.settings};
+  if (fs::exists(userIni.settings)) fs::copy_file(userIni.settings, ini.settings);
   if (!options.profile.empty()) {
     const int code = ProfileCode(options.profile);
     StoreCurrentProfile(ini.settings, ProfileName(code), code);
@@ -203,10 +225,12 @@ int Convert(const ConvertOptions& options) {
   if (!options.outDir.empty())
     WriteString(ini.settings, kSettingsSection, kOutPutDirKey, fs::absolute(options.outDir).string());
   if (options.parallel) StoreParallelTitles(ini.settings, *options.parallel);
+  if (options.subtitleFiles) StoreWriteSubtitleFiles(ini.settings, true);
+  HandleLeftovers(OutputFolder(ini.settings), options.removeLeftovers);
 
   ConsoleMessages messages;
   if (!LoadDvdPlugIn()) return 1;
-  const std::vector<DiscTitle> titles = ReadDiscTitles(options.drive, messages);
+  const std::vector<DiscTitle> titles = ReadTitlesOf(options.drive, messages);
   if (titles.empty()) return 1;
   const std::optional<std::vector<bool>> ticks = TicksOf(options, titles);
   if (!ticks) return 1;
@@ -224,7 +248,7 @@ int Convert(const ConvertOptions& options) {
   }
 
   TFFEncoder encoder;
-  const StartedConversion started = StartConversion(rows, options.drive, ini, encoder, messages);
+  StartedConversion started = StartConversion(rows, options.drive, ini, encoder, messages);
   if (!started.Ready) return 1;
 
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
@@ -243,9 +267,8 @@ int Convert(const ConvertOptions& options) {
         return;
       }
       progress.EndTask(info.TaskIndex);
-      const TaskOutcome& outcome = outcomes.emplace_back(CheckTaskOutput(
-          captionOf(info.TaskIndex), started.OutputFiles[info.TaskIndex], started.AskedDurationsUs[info.TaskIndex], info));
-      if (info.Finished) std::cout << outcome.File << std::endl;
+      const TaskOutcome& outcome = outcomes.emplace_back(TaskEnded(started, captionOf(info.TaskIndex), info));
+      if (info.Finished) PrintFiles(outcome);
       if (const std::string text = OutcomeText(outcome); !text.empty()) std::cerr << text << '\n';
     });
   });
@@ -270,7 +293,7 @@ int Convert(const ConvertOptions& options) {
   // name the window gives it, so it is never taken for a whole title.
   KeepCancelledFiles(outcomes);
   for (const TaskOutcome& outcome : outcomes)
-    if (outcome.Result == TaskOutcome::Verdict::Stopped && !outcome.File.empty()) std::cout << outcome.File << std::endl;
+    if (outcome.Result == TaskOutcome::Verdict::Stopped && !outcome.File.empty()) PrintFiles(outcome);
   if (stopping) std::cerr << "Stopped.\n";
   return ExitStatus(outcomes, std::count_if(rows.begin(), rows.end(), [](const TitleRowRef& row) { return row.Ticked; }));
 }

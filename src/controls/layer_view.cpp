@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 
 namespace kx {
@@ -10,6 +11,7 @@ namespace {
 constexpr int kSquare = 13;          // checkerboard behind the picture
 constexpr double kHandleSide = 7;    // view pixels
 constexpr double kMinSide = 4;       // picture pixels a resize leaves at least
+constexpr int kMarginPx = 40;        // view pixels around the picture at most
 
 }  // namespace
 
@@ -19,18 +21,44 @@ TLayerView::TLayerView(QWidget* parent) : QWidget(parent), base_(720, 576, QImag
 }
 
 void TLayerView::SetBasePicture(QImage picture) {
+  const bool resized = picture.size() != base_.size();
   base_ = std::move(picture);
   update();
+  if (resized) emit LayersChanged();
+}
+
+void TLayerView::SetOutputArea(QRectF area) {
+  outputArea_ = area;
+  update();
+  emit LayersChanged();
+}
+
+QRectF TLayerView::OutputArea() const {
+  return outputArea_.isEmpty() ? QRectF(QPointF(0, 0), QSizeF(base_.size())) : outputArea_;
+}
+
+bool TLayerView::LayerIsCut(int index) const {
+  const QRectF area = OutputArea();
+  // A rounding of the stored position never counts as a cut.
+  return !area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(layers_[index].Location);
+}
+
+bool TLayerView::AnyLayerCut() const {
+  for (int i = 0; i < LayerCount(); ++i)
+    if (LayerIsCut(i)) return true;
+  return false;
 }
 
 void TLayerView::SetLayer(int index, TLayer layer) {
   layers_[index] = std::move(layer);
   update();
+  emit LayersChanged();
 }
 
 void TLayerView::SetLayerLocation(int index, QRectF location) {
   layers_[index].Location = location;
   update();
+  emit LayersChanged();
 }
 
 void TLayerView::SetLayerOpacity(int index, int opacity) {
@@ -47,6 +75,7 @@ void TLayerView::SetLayerVisible(int index, bool visible) {
 int TLayerView::AddLayer(TLayer layer) {
   layers_.push_back(std::move(layer));
   update();
+  emit LayersChanged();
   return LayerCount() - 1;
 }
 
@@ -56,6 +85,7 @@ void TLayerView::RemoveLayer(int index) {
   else if (selected_ > index) --selected_;
   dragEdges_ = 0;
   update();
+  emit LayersChanged();
 }
 
 void TLayerView::MoveLayer(int from, int to) {
@@ -79,10 +109,13 @@ void TLayerView::SetPixelAspect(double pixelAspect) {
   update();
 }
 
+// A margin all round shows a layer that reaches past the picture's edge,
+// with the part that will be cut.
 QRectF TLayerView::PictureRect() const {
   if (base_.isNull() || width() <= 0 || height() <= 0) return QRectF(rect());
+  const int margin = std::min(kMarginPx, std::min(width(), height()) / 8);
   const QSizeF shape(base_.width() * pixelAspect_, base_.height());
-  const QSizeF fitted = shape.scaled(size(), Qt::KeepAspectRatio);
+  const QSizeF fitted = shape.scaled(size() - QSize(2 * margin, 2 * margin), Qt::KeepAspectRatio);
   return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
@@ -138,6 +171,18 @@ void TLayerView::paintEvent(QPaintEvent*) {
     painter.drawImage(PictureToView(layer.Location), layer.Picture);
   }
   painter.setOpacity(1);
+  // What lies outside the output area is cut from the file: hatched.
+  QPainterPath outside;
+  outside.addRect(PictureToView(QRectF(-1e5, -1e5, 2e5, 2e5)));
+  QPainterPath output;
+  output.addRect(PictureToView(OutputArea()));
+  outside = outside.subtracted(output);
+  for (const TLayer& layer : layers_) {
+    if (!layer.Visible) continue;
+    QPainterPath shown;
+    shown.addRect(PictureToView(layer.Location));
+    painter.fillPath(shown.intersected(outside), QBrush(QColor(230, 0, 0), Qt::BDiagPattern));
+  }
   if (selected_ < 0) return;
   painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
   painter.setBrush(Qt::NoBrush);

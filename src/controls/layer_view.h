@@ -28,6 +28,13 @@ class TLayerView : public QWidget {
   // The picture's size fixes the coordinate grid of the layers.
   void SetBasePicture(QImage picture);
   QSize PictureSize() const { return base_.size(); }
+  // The part of the picture that reaches the output (picture coordinates;
+  // the whole picture until set). Layer parts outside it are hatched in red.
+  void SetOutputArea(QRectF area);
+  QRectF OutputArea() const;
+  // A layer reaches outside the output area, visible or not just now.
+  bool LayerIsCut(int index) const;
+  bool AnyLayerCut() const;
   // How wide one picture pixel is shown against its height (above 1 for an
   // anamorphic 16:9 picture); layers stay in picture coordinates.
   void SetPixelAspect(double pixelAspect);
@@ -61,6 +68,9 @@ class TLayerView : public QWidget {
   void LayerClicked(int index);
   // The selected layer was moved or resized with the mouse.
   void LayerDragged(int index);
+  // A layer was added, removed, replaced, moved or resized, or the output
+  // area changed (not raised for visibility and opacity).
+  void LayersChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -77,6 +87,7 @@ class TLayerView : public QWidget {
   int LayerAt(QPointF viewPoint) const;
 
   QImage base_;
+  QRectF outputArea_;  // empty: the whole picture
   double pixelAspect_ = 1;
   std::vector<TLayer> layers_;
   int selected_ = -1;

@@ -5,17 +5,22 @@
 #include <cstring>
 #include <span>
 
-#include "app/language_codes.h"
+#include "dvd/language_codes.h"
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
 #include "app/snapshot_settings.h"
+#include "conversion/open_files_left.h"
 #include "conversion/output_naming.h"
+#include "conversion/subtitle_file.h"
 #include "conversion/task_outcome.h"
 #include "dvd/dvd_plug_in.h"
 #include "engine/setup/dvd_input.h"
 #include "profiles/output_file_name.h"
 #include "profiles/profile_catalogue.h"
+#include "profiles/profile_choice_check.h"
 #include "profiles/profile_limits.h"
+#include "profiles/profile_source.h"
+#include "profiles/text_subtitles.h"
 
 namespace kx {
 namespace {
@@ -30,10 +35,6 @@ TThreadPriority WorkPriority(int item) {
     case 3: return TThreadPriority::tpLowest;
     default: return TThreadPriority::tpNormal;
   }
-}
-
-int CurrentFormatCode(const ProfileIniFiles& ini) {
-  return ReadInteger(ini.settings, kSettingsSection, kFormatCodeKey, kDefaultFormatCode);
 }
 
 // The crop dialog's margins go to the encoder only when one of them cuts;
@@ -70,16 +71,6 @@ void CopyLanguages(const TlvFilesRecord& rec, const TDVDTitleInfo& title, TOutpu
                                        rec.SubtitleStreamId);
 }
 
-// The empty file that reserves a task's output name goes again when the
-// task is not added, whatever the reason.
-struct OutputReservation {
-  std::string path;
-  bool kept = false;
-  ~OutputReservation() {
-    if (!kept) ReleaseOutputFileName(path);
-  }
-};
-
 // How long the chosen chapters play: the disc's playback time for the whole
 // title, else what the demuxer makes of the chapters delivered.
 std::int64_t ChosenSpanUs(const TlvFilesRecord& rec, const TDVDTitleInfo& title, TAVProbe& input) {
@@ -91,8 +82,9 @@ std::int64_t ChosenSpanUs(const TlvFilesRecord& rec, const TDVDTitleInfo& title,
 
 std::string SecondsText(std::int64_t us) { return std::to_string(us / 1000000); }
 
+// `ini` holds the output folder; the profile is read from `profile`.
 void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive, const ProfileIniFiles& ini,
-                  TFFEncoder& encoder, MessageBoxes& boxes, StartedConversion& started) {
+                  const ProfileSource& profile, TFFEncoder& encoder, MessageBoxes& boxes, StartedConversion& started) {
   TlvFilesRecord& rec = *row.Record;
   const auto noteLeftOut = [&](const std::string& reason) {
     started.LeftOutRows.push_back(rowIndex);
@@ -107,24 +99,30 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
     boxes.Show(kWarning, "Title #" + std::to_string(rec.TitleIndex + 1) + " is invalid", MessageIcon::Warning);
     return noteLeftOut("the title is invalid");
   }
-  const int code = CurrentFormatCode(ini);
-  const std::string section = FormatSection(code);
-  std::string file;
+  if (const std::string problem = OpenFilesProblem(profile.ini.settings); !problem.empty()) return leaveOut(problem);
+  const std::string section = FormatSection(profile.code);
+  const bool subtitleFile = WantsSubtitleFile(ini.settings, rec);
+  OutputFileNames names;
   try {
     const std::string source =
         OutputSourceName(row.Caption, drive, rec.TitleIndex, ReadNameAfterDisc(ini.settings));
-    file = MakeOutputFileName(ini.settings, source, "." + ReadString(ini.format, section, "FileExt", "mp4"), boxes);
+    names = MakeOutputFileName(ini.settings, source, "." + ReadString(profile.ini.format, section, "FileExt", "mp4"),
+                               boxes,
+                               subtitleFile ? std::vector<std::string>{kSubtitleFileExtension} : std::vector<std::string>{});
   } catch (const FileError& error) {
     return leaveOut(error.what());
   }
-  OutputReservation reservation{file};
-  rec.Zoom = ReadString(ini.settings, section, "parazoom", "lbox");
-  DVDPlugIn::SetDVDParam(ChosenChaptersParam(rec));
+  rec.Zoom = ReadString(profile.ini.settings, section, "parazoom", "lbox");
+  TDVDParam param = ChosenChaptersParam(rec);
+  if (ProfileCopiesEveryStream(profile.ini, profile.code)) param.Streams = DVD_STREAMS_ALL;
+  DVDPlugIn::SetDVDParam(param);
 
   const AskYesNo ask = [&boxes](const std::string& caption, const std::string& text) {
     return boxes.AskYesNo(caption, text);
   };
-  TitleTaskOptions options = TitleTaskOptionsOf(rec, title, ini, code, ask);
+  TitleTaskOptions options = TitleTaskOptionsOf(rec, title, profile.ini, profile.code, ask);
+  // The engine writes it beside whichever name the output gets.
+  if (subtitleFile) options.Output.SubtitleTextFile = SubtitleFileOf(names.first);
   // Opens the input now, so the plug-in takes over the parameters just set.
   const int task = encoder.AddTask(std::string(kDvdInputPrefix) + drive, &options.Input);
   if (task < 0) return leaveOut(encoder.LastErrMsg());
@@ -135,14 +133,14 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
     return leaveOut("the trim starts at second " + SecondsText(rec.TrimStart) + ", after the end of its " +
                     SecondsText(spanUs) + " seconds");
   }
-  if (!encoder.SetOutputFile(task, file, &options.Output)) {
+  if (!encoder.SetOutputFile(task, names.first, &options.Output, names.nameFor)) {
     leaveOut(encoder.LastErrMsg());
     encoder.RemoveTask(task);
     return;
   }
-  reservation.kept = true;
   started.TaskRows.push_back(rowIndex);
-  started.OutputFiles.push_back(file);
+  started.OutputFiles.push_back(names.first);
+  started.SubtitleFiles.push_back(options.Output.SubtitleTextFile);
   started.AskedDurationsUs.push_back(askedUs);
   started.PartStartsUs.push_back(DvdTitleStartUs(encoder.InputProbe(task, 0).Input()) +
                                  std::max<std::int64_t>(rec.TrimStart, 0));
@@ -159,7 +157,16 @@ TitleTaskOptions TitleTaskOptionsOf(const TlvFilesRecord& rec, const TDVDTitleIn
   InitOutputOptions(out);
   CopyCrop(rec, out);
   BuildOutputOptions(ini, rec, formatCode, out, title, ask);
-  CopyLanguages(rec, title, out);
+  if (ProfileCopiesEveryStream(ini, formatCode)) {
+    // Copied packets keep the disc's time stamps, and a DVD's video carries
+    // them on some pictures only: the demuxer works out the others, as a
+    // container such as Matroska needs one on every packet. Each track's
+    // language comes from the disc's own streams.
+    options.Input.ExtOptions = "fflags=+genpts";
+  } else {
+    CopyLanguages(rec, title, out);
+  }
+  ApplyTextSubtitles(ini, formatCode, out);
   if (rec.TrimLength > 0) out.RecordingTime = rec.TrimLength;
   out.CustomHook = NeedsFrameHook(rec);
   return options;
@@ -175,18 +182,35 @@ StartedConversion StartConversion(std::span<const TitleRowRef> rows, const std::
     boxes.Show(kWarning, kNoTickedTitleText, MessageIcon::Warning);
     return started;
   }
-  if (const std::string problem = ProfileValueProblem(ini, CurrentFormatCode(ini)); !problem.empty()) {
-    boxes.Show(kWarning, problem, MessageIcon::Warning);
-    return started;
+  const ProfileSource profile = ReadProfileSource(ini);
+  for (const std::string& note : profile.notes) boxes.Show(kWarning, note, MessageIcon::Warning);
+  for (const auto& check : {ProfileValueProblem, ProfileChoiceProblem}) {
+    if (const std::string problem = check(profile.ini, profile.code); !problem.empty()) {
+      boxes.Show(kWarning, problem, MessageIcon::Warning);
+      return started;
+    }
   }
   encoder.ClearTasks();
-  encoder.SetPreview(true);
+  // Copied pictures are never decoded, so there is nothing to preview.
+  started.PicturesDecoded = !ProfileCopiesEveryStream(profile.ini, profile.code);
+  encoder.SetPreview(started.PicturesDecoded);
   encoder.SetThreadPriority(WorkPriority(ReadSnapshotSettings(ini.settings).priority));
   for (size_t r = 0; r < rows.size(); ++r)
-    if (rows[r].Ticked) AddTitleTask(rows[r], static_cast<int>(r), drive, ini, encoder, boxes, started);
+    if (rows[r].Ticked) AddTitleTask(rows[r], static_cast<int>(r), drive, ini, profile, encoder, boxes, started);
   started.Ready = !started.TaskRows.empty();
   started.TitlesAtOnce = ReadParallelTitles(ini.settings);
   return started;
+}
+
+TaskOutcome TaskEnded(StartedConversion& started, const std::string& caption, const TTerminateInfo& end) {
+  std::string& file = started.OutputFiles.at(end.TaskIndex);
+  if (!end.OutputFile.empty()) file = end.OutputFile;
+  TaskOutcome outcome = CheckTaskOutput(caption, file, started.AskedDurationsUs.at(end.TaskIndex), end);
+  // The SubRip file follows its output's name.
+  std::string& subtitleFile = started.SubtitleFiles.at(end.TaskIndex);
+  if (!subtitleFile.empty()) subtitleFile = SubtitleFileOf(file);
+  outcome.SubtitleFile = subtitleFile;
+  return outcome;
 }
 
 std::string TaskFailureText(const std::string& caption, const std::string& error) {

@@ -34,8 +34,12 @@ struct StartedConversion {
   bool Ready = false;
   // Entry i belongs to task i: the row it was made from, its output file and
   // how long the file should play (-1: unknown), for the check at its end.
+  // The file is named when its task starts (another run may take the name
+  // first): TaskEnded puts the name it got here.
   std::vector<int> TaskRows;
   std::vector<std::string> OutputFiles;
+  // Its SubRip file beside the output (subtitle_file.h); empty: none.
+  std::vector<std::string> SubtitleFiles;
   std::vector<std::int64_t> AskedDurationsUs;
   // Where its converted part begins in its title (the chapter range's start
   // plus the trim start): the frame hook's times count from there.
@@ -46,13 +50,20 @@ struct StartedConversion {
   std::vector<TaskOutcome> LeftOut;
   // How many of the tasks run side by side ("Titles converted at once").
   int TitlesAtOnce = 1;
+  // The tasks decode their pictures, so the progress window can show them;
+  // false for a copy of the disc's streams.
+  bool PicturesDecoded = true;
 };
 
 // Clears the encoder's list and registers one task per ticked row, in list
-// order, with Preview on and the work priority of the preferences. Nothing
-// happens when the media libraries or the DVD plug-in cannot be loaded; a
-// profile with an absurd number (a frame rate of a million) is refused with a
-// warning that names it. A title whose record
+// order, with Preview on (unless the profile copies the pictures) and the
+// work priority of the preferences. Nothing happens when the media libraries
+// or the DVD plug-in cannot be loaded. The profile is read as
+// ReadProfileSource says (a settings file that cannot be read for it gives
+// the installed defaults, with a warning); a profile with an absurd number
+// (a frame rate of a million) or choices no conversion can use (an odd frame
+// size, an unknown encoder, a codec its container cannot hold) is refused
+// with a warning that names the value. A title whose record
 // cannot be read is left out after "Title #n is invalid"; one whose input
 // cannot be opened, whose output cannot be set up or whose trim starts after
 // its end is left out after a warning with the reason and the title's
@@ -72,6 +83,10 @@ struct TitleTaskOptions {
 };
 TitleTaskOptions TitleTaskOptionsOf(const TlvFilesRecord& rec, const TDVDTitleInfo& title, const ProfileIniFiles& ini,
                                     int formatCode, const AskYesNo& ask);
+
+// Checks the file of a task that ended (TaskIndex >= 0) and notes the name
+// its file got in `started`.
+TaskOutcome TaskEnded(StartedConversion& started, const std::string& caption, const TTerminateInfo& end);
 
 // The text that tells the user a title was not converted and why.
 std::string TaskFailureText(const std::string& caption, const std::string& error);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "conversion/subtitle_file.h"
+
 namespace kx {
 namespace {
 
@@ -83,11 +85,19 @@ std::vector<TaskOutcome> RunOutcomes(const StartedConversion& started, const std
   return outcomes;
 }
 
-std::string KeepCancelledFile(const std::string& file) {
+std::string KeepCancelledFile(const std::string& file, const std::string& subtitleFile) {
   if (file.empty() || !IsRegularFile(file)) return {};
+  const bool withSubtitles = !subtitleFile.empty() && IsRegularFile(subtitleFile);
   for (int n = 0; n < kMaxCancelledNames; ++n) {
     const std::string kept = CancelledName(file, n);
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
+    // The pair keeps one name: a number whose .srt is taken is passed over.
+    struct stat taken {};
+    if (withSubtitles && ::lstat(SubtitleFileOf(kept).c_str(), &taken) == 0) continue;
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+      if (withSubtitles)
+        ::renameat2(AT_FDCWD, subtitleFile.c_str(), AT_FDCWD, SubtitleFileOf(kept).c_str(), RENAME_NOREPLACE);
+      return kept;
+    }
     // A name too long, a folder that refuses: the file stays as it is.
     if (errno != EEXIST) break;
   }
@@ -95,8 +105,12 @@ std::string KeepCancelledFile(const std::string& file) {
 }
 
 void KeepCancelledFiles(std::vector<TaskOutcome>& outcomes) {
-  for (TaskOutcome& outcome : outcomes)
-    if (Stopped(outcome)) outcome.File = KeepCancelledFile(outcome.File);
+  for (TaskOutcome& outcome : outcomes) {
+    if (!Stopped(outcome)) continue;
+    outcome.File = KeepCancelledFile(outcome.File, outcome.SubtitleFile);
+    if (!outcome.SubtitleFile.empty() && IsRegularFile(SubtitleFileOf(outcome.File)))
+      outcome.SubtitleFile = SubtitleFileOf(outcome.File);
+  }
 }
 
 bool HasCancelledFiles(const std::vector<TaskOutcome>& outcomes) {
@@ -109,6 +123,8 @@ std::vector<std::string> RemoveCancelledFiles(std::vector<TaskOutcome>& outcomes
   std::vector<std::string> errors;
   for (TaskOutcome& outcome : outcomes) {
     if (!Stopped(outcome) || outcome.File.empty()) continue;
+    if (!outcome.SubtitleFile.empty() && ::unlink(outcome.SubtitleFile.c_str()) != 0 && errno != ENOENT)
+      errors.push_back("Can't remove the file " + outcome.SubtitleFile + ": " + std::strerror(errno));
     if (::unlink(outcome.File.c_str()) == 0 || errno == ENOENT)
       outcome.File.clear();
     else

@@ -27,19 +27,20 @@ struct ReportRow {
 std::vector<TaskOutcome> RunOutcomes(const StartedConversion& started, const std::vector<TaskOutcome>& tasks);
 
 // Renames the file of a stopped task to "<name>_cancelled<.ext>" (then
-// "_cancelled_1" …; an existing file is never replaced). Answers where the
-// file is now: its old path when it cannot be renamed, empty when there is
-// no file.
-std::string KeepCancelledFile(const std::string& file);
+// "_cancelled_1" …; an existing file is never replaced), and its SubRip
+// file `subtitleFile` (when given and there) to the same name with ".srt".
+// Answers where the file is now: its old path when it cannot be renamed,
+// empty when there is no file.
+std::string KeepCancelledFile(const std::string& file, const std::string& subtitleFile = {});
 
-// Every stopped task's file kept that way; their File follows.
+// Every stopped task's file kept that way; their File and SubtitleFile follow.
 void KeepCancelledFiles(std::vector<TaskOutcome>& outcomes);
 
 // Whether a stopped task left a file.
 bool HasCancelledFiles(const std::vector<TaskOutcome>& outcomes);
 
-// Removes the files stopped tasks left (their File is emptied); answers a
-// sentence for each file that could not be removed.
+// Removes the files stopped tasks left, with their SubRip files (their File
+// is emptied); answers a sentence for each file that could not be removed.
 std::vector<std::string> RemoveCancelledFiles(std::vector<TaskOutcome>& outcomes);
 
 // One row per outcome; `removeCancelled` says the stopped tasks' files go

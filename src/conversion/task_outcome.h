@@ -28,6 +28,7 @@ struct TaskOutcome {
   Verdict Result = Verdict::Complete;
   std::string Error;  // Failed: the engine's text
   std::int64_t DamagedTimestamps = 0;  // time stamps of the disc found damaged and repaired
+  std::string SubtitleFile;  // the SubRip file asked for beside File (subtitle_file.h); empty: none
 };
 
 // Judges a task from its end record; probes `file` when the task finished.

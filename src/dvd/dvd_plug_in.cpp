@@ -51,6 +51,7 @@ bool BindAll() {
          Bind(r.read, "DVDReaderRead") && Bind(r.seek, "DVDReaderSeek") && Bind(r.size, "DVDReaderSize") &&
          Bind(r.palette, "DVDReaderPalette") && Bind(r.badSectors, "DVDReaderBadSectors") &&
          Bind(r.chapters, "DVDReaderChapters") && Bind(r.forcedCaptionsOnly, "DVDReaderForcedCaptionsOnly") &&
+         Bind(r.titleInfo, "DVDReaderTitleInfo") &&
          Bind(r.close, "DVDReaderClose");
 }
 

@@ -74,6 +74,7 @@ struct ReaderCalls {
   decltype(&DVDReaderBadSectors) badSectors;
   decltype(&DVDReaderChapters) chapters;
   decltype(&DVDReaderForcedCaptionsOnly) forcedCaptionsOnly;
+  decltype(&DVDReaderTitleInfo) titleInfo;
   decltype(&DVDReaderClose) close;
 };
 const ReaderCalls& Readers();

@@ -37,6 +37,12 @@ std::vector<TDVDChapterMark> TitleStream::Chapters() const {
 
 bool TitleStream::ForcedCaptionsOnly() const { return DVDPlugIn::Readers().forcedCaptionsOnly(reader_) != 0; }
 
+TDVDTitleInfo TitleStream::TitleInfo() const {
+  TDVDTitleInfo info{};
+  DVDPlugIn::Readers().titleInfo(reader_, &info);
+  return info;
+}
+
 int64_t TitleStream::BadSectors() const { return DVDPlugIn::Readers().badSectors(reader_); }
 
 }  // namespace kx

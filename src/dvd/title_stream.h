@@ -33,6 +33,8 @@ class TitleStream {
   std::vector<TDVDChapterMark> Chapters() const;
   // Its subpicture stream is there for the forced captions only ("Default").
   bool ForcedCaptionsOnly() const;
+  // The record of its title: its streams and their languages.
+  TDVDTitleInfo TitleInfo() const;
   // What it was opened with: opened again with it, it reads the same.
   const TDVDParam& Param() const { return param_; }
 

@@ -73,8 +73,13 @@ typedef struct TDVDParam {
   int32_t AudioId;
   int32_t SubtitleId;    // 0: no subtitle stream
   int32_t Reserved1;     // callers pass 2
-  int32_t Reserved2;     // callers pass 0
+  int32_t Streams;       // DVD_STREAMS_CHOSEN (0) or DVD_STREAMS_ALL
 } TDVDParam;
+
+// Which audio and subpicture streams a reader delivers: the chosen ones
+// (AudioId, SubtitleId), or every stream of the title for a copy that keeps
+// them all; AudioId and SubtitleId then name the tracks a player starts with.
+enum { DVD_STREAMS_CHOSEN = 0, DVD_STREAMS_ALL = 1 };
 
 // A chapter delivered by a reader, on the clock of the reader's stream (the
 // time stamps the demuxer reports, 90 kHz): it plays from Start to End.
@@ -166,6 +171,9 @@ DVDDEC_EXPORT int DVDReaderChapters(DVDReader* reader, TDVDChapterMark* marks, i
 // only (the subtitle choice "Default", as a player shows subtitles switched
 // off): decoders then show only the subpictures marked forced.
 DVDDEC_EXPORT int DVDReaderForcedCaptionsOnly(DVDReader* reader);
+// Fills `info` with the record of the reader's title (its streams and their
+// languages, as DVDGetTitle gives it) and answers 1; 0 for no reader.
+DVDDEC_EXPORT int DVDReaderTitleInfo(DVDReader* reader, TDVDTitleInfo* info);
 DVDDEC_EXPORT void DVDReaderClose(DVDReader* reader);
 // Where the plug-in's messages go (standard error when null). Process-wide.
 DVDDEC_EXPORT void DVDSetLogCallback(DVDLogCallback callback);

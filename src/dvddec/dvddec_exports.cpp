@@ -161,6 +161,12 @@ int DVDReaderChapters(DVDReader* reader, TDVDChapterMark* marks, int capacity) {
 
 int DVDReaderForcedCaptionsOnly(DVDReader* reader) { return reader && reader->reader->ForcedCaptionsOnly() ? 1 : 0; }
 
+int DVDReaderTitleInfo(DVDReader* reader, TDVDTitleInfo* info) {
+  if (!reader || !info) return 0;
+  *info = reader->reader->TitleInfo();
+  return 1;
+}
+
 void DVDReaderClose(DVDReader* reader) { delete reader; }
 
 void DVDSetLogCallback(DVDLogCallback callback) { kx::dvddec::SetLogCallback(callback); }

@@ -103,8 +103,9 @@ int SubStreamId(const uint8_t* packet, int length) {
 
 bool Keep(const uint8_t* packet, int length, const StreamChoice& choice) {
   int streamId = packet[3];
-  if (IsMpegAudio(streamId)) return streamId == choice.audioId;
+  if (IsMpegAudio(streamId)) return choice.every || streamId == choice.audioId;
   if (streamId != kPrivateStream1) return true;  // video, navigation, padding, system header
+  if (choice.every) return true;
   int sub = SubStreamId(packet, length);
   return sub >= 0 && (sub == choice.audioId || sub == choice.subtitleId);
 }

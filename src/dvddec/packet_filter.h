@@ -13,10 +13,12 @@ constexpr int kSectorSize = 2048;
 
 // Stream ids as the demuxer sees them: 0xC0+n for MPEG audio (the packet's own
 // id), the sub-stream byte of private stream 1 otherwise (0x80+n AC-3, 0x88+n
-// DTS, 0xA0+n LPCM, 0x20+n subpicture). -1 keeps nothing of that kind.
+// DTS, 0xA0+n LPCM, 0x20+n subpicture). -1 keeps nothing of that kind;
+// `every` keeps every audio and subpicture stream.
 struct StreamChoice {
   int audioId = -1;
   int subtitleId = -1;
+  bool every = false;
 };
 
 enum class SectorCheck { kValid, kInvalid };

@@ -51,6 +51,7 @@ StreamChoice ChooseStreams(const TDVDTitleInfo& info, const TDVDParam& param) {
   if (choice.audioId < 0 && info.AudioCount > 0) choice.audioId = info.Audio[0].StreamId;
   for (int i = 0; i < info.SubtitleCount; ++i)
     if (info.Subtitles[i].StreamId == param.SubtitleId) choice.subtitleId = param.SubtitleId;
+  choice.every = param.Streams == DVD_STREAMS_ALL;
   return choice;
 }
 
@@ -117,8 +118,10 @@ std::unique_ptr<TitleReader> TitleReader::Open(const std::string& drive, const T
     mark.Start += reader->clockBase_.value_or(0);
     mark.End += reader->clockBase_.value_or(0);
   }
+  reader->info_ = layout.info;
   reader->choice_ = ChooseStreams(layout.info, param);
-  if (reader->choice_.subtitleId < 0 && layout.info.SubtitleCount > 0) {
+  // A copy of every stream carries each subpicture with its own forced flag.
+  if (!reader->choice_.every && reader->choice_.subtitleId < 0 && layout.info.SubtitleCount > 0) {
     TDVDTitleInfo info = layout.info;
     const ForcedCaptionScan scan = ScanForcedCaptions(reader->vobs_.get(), layout);
     info.ForcedSubtitleStreams |= scan.streams;

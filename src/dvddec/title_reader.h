@@ -42,6 +42,8 @@ class TitleReader {
   const std::vector<TDVDChapterMark>& Chapters() const { return chapters_; }
   // The subpicture stream delivered is there for its forced captions only.
   bool ForcedCaptionsOnly() const { return forcedCaptionsOnly_; }
+  // The record of the title the reader delivers.
+  const TDVDTitleInfo& TitleInfo() const { return info_; }
 
  private:
   TitleReader() = default;
@@ -70,6 +72,7 @@ class TitleReader {
   std::optional<int64_t> clockBase_;  // the first cell's start time: the title's 0
   std::vector<TDVDChapterMark> chapters_;
   int64_t totalSectors_ = 0;
+  TDVDTitleInfo info_{};
   StreamChoice choice_;
   bool forcedCaptionsOnly_ = false;
   std::array<uint32_t, 16> palette_{};

@@ -17,6 +17,7 @@
 #include "edit/dialog_transport.h"
 #include "app/title_row_texts.h"
 #include "edit/trim_range.h"
+#include "edit/trim_range_bar.h"
 #include "preview/preview_bars.h"
 #include "preview/video_surface_widget.h"
 
@@ -25,16 +26,6 @@ namespace kx {
 namespace {
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 constexpr char kIdleTime[] = "00:00:00";
-
-TTrackBar2* Bar(const char* name, bool secondThumb, QWidget* parent) {
-  auto* bar = new TTrackBar2(parent);
-  bar->setObjectName(name);
-  bar->SetThumbSize(14);
-  bar->SetTickStyle(TTickStyle::tiUserDrawn);
-  bar->SetSecondThumb(secondThumb);
-  bar->setFixedHeight(22);
-  return bar;
-}
 
 QLineEdit* TimeField(const char* name, QWidget* parent) {
   auto* field = new QLineEdit(parent);
@@ -51,9 +42,11 @@ TfrmTrim::TfrmTrim(MessageBoxes& messages, std::string settingsIni, QWidget* par
   imgPreview = new VideoSurface(this);
   imgPreview->setObjectName("imgPreview");
   imgPreview->setMinimumSize(640, 360);
-  trcPreview = Bar("trcPreview", false, this);
+  trcPreview = new TTrackBar2(this);
+  trcPreview->setObjectName("trcPreview");
   SkinPreviewBar(trcPreview, PreviewBarKind::Position);
-  trcPosition = Bar("trcPosition", true, this);
+  trcPosition = new TTrimRangeBar(this);
+  trcPosition->setObjectName("trcPosition");
   lblTime = new QLabel(this);
   lblTime->setObjectName("lblTime");
   lblPTS = new QLabel(this);
@@ -97,7 +90,7 @@ TfrmTrim::TfrmTrim(MessageBoxes& messages, std::string settingsIni, QWidget* par
   connect(btnDefault, &QPushButton::clicked, this, &TfrmTrim::btnDefaultClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmTrim::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(trcPosition, &TTrackBar2::OnChange, this, &TfrmTrim::trcPositionChange);
+  connect(trcPosition, &TTrimRangeBar::MarkerMoved, this, &TfrmTrim::trcPositionMarkerMoved);
   connect(edtStart, &QLineEdit::editingFinished, this, [this] { TimeFieldEdited(edtStart, RangeStartSec); });
   connect(edtTrimLength, &QLineEdit::editingFinished, this,
           [this] { TimeFieldEdited(edtTrimLength, RangeEndSec); });
@@ -128,6 +121,7 @@ void TfrmTrim::LoadTitle(TlvFilesRecord& rec, const std::string& drive) {
   lblPTS->clear();
   edtStart->clear();
   edtTrimLength->clear();
+  trcPosition->SetTitleSec(0);
   const bool opened = OpenTitle();
   transport_->Opened(opened);
   if (!opened || TitleSec <= 0) return;
@@ -151,12 +145,7 @@ void TfrmTrim::FFPlayerFileOpen(std::int64_t duration) {
   trcPreview->SetMax(max);
   trcPreview->SetPositionL(0);
   trcPreview->setEnabled(true);
-  {
-    const QSignalBlocker quiet(trcPosition);
-    trcPosition->SetMax(max);
-    trcPosition->SetPositionL(0);
-    trcPosition->SetPositionU(max);
-  }
+  trcPosition->SetTitleSec(TitleSec);
   FFPlayer.SetMute(ReadMute(settingsIni_));
   FFPlayer.SetAudioVolume(ReadVolume(settingsIni_));
 }
@@ -166,31 +155,23 @@ void TfrmTrim::FFPlayerPosition(std::int64_t pts) {
   transport_->ShowPosition(pts);
 }
 
-// The range as the bar and the two fields show it. A range the bar cannot
-// hold (end not after start) shows only in the fields, for Ok to refuse.
+// The range as the bar and the two fields show it. A range the markers
+// cannot hold (end not after start) shows as typed in the fields, for Ok to
+// refuse.
 void TfrmTrim::ShowRange() {
   edtStart->setText(QString::fromStdString(DurationText(RangeStartSec)));
   edtTrimLength->setText(QString::fromStdString(DurationText(RangeEndSec)));
-  if (RangeStartSec < 0 || RangeStartSec >= RangeEndSec || RangeEndSec > TitleSec) return;
-  showingRange_ = true;
-  trcPosition->SetPositionL(0);
-  trcPosition->SetPositionU(static_cast<int>(RangeEndSec));
-  trcPosition->SetPositionL(static_cast<int>(RangeStartSec));
-  showingRange_ = false;
+  trcPosition->ShowRange(RangeStartSec, RangeEndSec);
 }
 
-// The user moved a thumb: the preview bar goes to the moved end, and the
-// release that follows seeks the player there.
-void TfrmTrim::trcPositionChange() {
-  if (showingRange_) return;
-  const std::int64_t start = trcPosition->PositionL();
-  const std::int64_t end = trcPosition->PositionU();
-  if (start != RangeStartSec) trcPreview->SetPositionL(static_cast<int>(start));
-  else if (end != RangeEndSec) trcPreview->SetPositionL(static_cast<int>(end));
-  RangeStartSec = start;
-  RangeEndSec = end;
-  edtStart->setText(QString::fromStdString(DurationText(start)));
-  edtTrimLength->setText(QString::fromStdString(DurationText(end)));
+// The user moved a marker: the preview bar goes to it, and the release that
+// follows seeks the player there.
+void TfrmTrim::trcPositionMarkerMoved(TrimMarker marker) {
+  RangeStartSec = trcPosition->Markers().RangeStartSec();
+  RangeEndSec = trcPosition->Markers().RangeEndSec();
+  trcPreview->SetPositionL(static_cast<int>(marker == TrimMarker::Start ? RangeStartSec : RangeEndSec));
+  edtStart->setText(QString::fromStdString(DurationText(RangeStartSec)));
+  edtTrimLength->setText(QString::fromStdString(DurationText(RangeEndSec)));
 }
 
 void TfrmTrim::TimeFieldEdited(QLineEdit* field, std::int64_t& rangeSec) {

@@ -2,7 +2,7 @@
 // TfrmTrim: the modal "Trim" dialog. It plays the row's chosen chapters with
 // its chosen streams in its own player, on the time line the conversion cuts
 // (so what is marked is what comes out). A position bar, and a range bar
-// whose two thumbs are the trim start and end in whole seconds; Ok stores
+// whose two markers are the trim start and end in whole seconds; Ok stores
 // the range into the job record.
 // Created on first use and kept; every opening loads the title anew.
 // Main thread only.
@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include "edit/trim_markers.h"
 #include "player/ff_player.h"
 
 class QLabel;
@@ -22,6 +23,7 @@ namespace kx {
 class MessageBoxes;
 class TDialogTransport;
 class TTrackBar2;
+class TTrimRangeBar;
 class VideoSurface;
 struct TlvFilesRecord;
 
@@ -50,7 +52,7 @@ class TfrmTrim : public QDialog {
   bool OpenTitle();
   void FFPlayerFileOpen(std::int64_t duration);
   void FFPlayerPosition(std::int64_t pts);
-  void trcPositionChange();
+  void trcPositionMarkerMoved(TrimMarker marker);
   // A typed time in edtStart or edtTrimLength; a text that is no time is put back.
   void TimeFieldEdited(QLineEdit* field, std::int64_t& rangeSec);
   void ShowRange();
@@ -63,7 +65,7 @@ class TfrmTrim : public QDialog {
 
   VideoSurface* imgPreview;
   TTrackBar2* trcPreview;
-  TTrackBar2* trcPosition;
+  TTrimRangeBar* trcPosition;
   QLabel* lblTime;
   QLabel* lblPTS;
   QLineEdit* edtStart;
@@ -77,7 +79,6 @@ class TfrmTrim : public QDialog {
   std::int64_t TitleSec = 0;
   std::int64_t RangeStartSec = 0;
   std::int64_t RangeEndSec = 0;
-  bool showingRange_ = false;  // the bar is being set from the range
   std::int64_t storedLengthSec_ = 0;
 };
 

@@ -86,6 +86,10 @@ void TfrmWaterMark::CreateControls() {
     black.fill(Qt::black);
     ImgView->SetBasePicture(black);
   }
+  ShowOutputArea();
+  lblCut = Named(new QLabel, "lblCut");
+  lblCut->setStyleSheet("color: #c00000;");
+  lblCut->setFixedHeight(lblCut->fontMetrics().height());
   lsbox = Named(new QListWidget, "lsbox");
   lsbox->setStyleSheet(
       "QListWidget::item { height: 24px; background: #f6f6f8; }"
@@ -99,6 +103,7 @@ void TfrmWaterMark::CreateControls() {
   btnDown = Named(new QPushButton("Down"), "btnDown");
   btnOk = Named(new QPushButton("Ok"), "btnOk");
   btnCancel = Named(new QPushButton("Cancel"), "btnCancel");
+  btnHelp = Named(new QPushButton("&Help"), "btnHelp");
 
   // Up and Down beside the list, so that every button keeps its whole caption.
   auto* order = new QVBoxLayout;
@@ -117,6 +122,7 @@ void TfrmWaterMark::CreateControls() {
 
   auto* left = new QVBoxLayout;
   left->addWidget(ImgView, 1);
+  left->addWidget(lblCut);
   preview_ = new TWatermarkPreview(rec_, settingsIni_);
   left->addWidget(preview_);
 
@@ -124,6 +130,7 @@ void TfrmWaterMark::CreateControls() {
   body->addLayout(left, 3);
   body->addLayout(right, 2);
   auto* okRow = new QHBoxLayout;
+  okRow->addWidget(btnHelp);
   okRow->addStretch();
   okRow->addWidget(btnOk);
   okRow->addWidget(btnCancel);
@@ -219,6 +226,7 @@ QWidget* TfrmWaterMark::CreateItemControls() {
 void TfrmWaterMark::ConnectControls() {
   connect(btnOk, &QPushButton::clicked, this, &TfrmWaterMark::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmWaterMark::reject);
+  connect(btnHelp, &QPushButton::clicked, this, &TfrmWaterMark::btnHelpClick);
   connect(btnAddText, &QPushButton::clicked, this, &TfrmWaterMark::btnAddTextClick);
   connect(btnAddImage, &QPushButton::clicked, this, &TfrmWaterMark::btnAddImageClick);
   connect(btnDelete, &QPushButton::clicked, this, &TfrmWaterMark::btnDeleteClick);
@@ -232,6 +240,10 @@ void TfrmWaterMark::ConnectControls() {
   connect(edt1, &QLineEdit::editingFinished, edt1, &QWidget::hide);
   connect(ImgView, &TLayerView::LayerClicked, this, [this](int index) { lsbox->setCurrentRow(index); });
   connect(ImgView, &TLayerView::LayerDragged, this, &TfrmWaterMark::ShowPosition);
+  connect(ImgView, &TLayerView::LayersChanged, this, [this] {
+    lblCut->setText(ImgView->AnyLayerCut() ? "The hatched part lies outside the picture: the file will not show it."
+                                           : QString());
+  });
   connect(trcTextHoriz, &QSlider::valueChanged, this, &TfrmWaterMark::trcTextHorizChange);
   connect(trcTextVert, &QSlider::valueChanged, this, &TfrmWaterMark::trcTextVertChange);
   connect(trcTextTran, &QSlider::valueChanged, this, &TfrmWaterMark::trcTextTranChange);
@@ -305,8 +317,18 @@ void TfrmWaterMark::TitleOpened(std::int64_t duration, int frameWidth, int frame
     QImage black(frameWidth, frameHeight, QImage::Format_RGB32);
     black.fill(Qt::black);
     ImgView->SetBasePicture(black);
+    ShowOutputArea();
   }
   lsboxClick();  // the bars' ranges changed
+}
+
+// The title's crop margins cut the picture before the file gets it, and
+// with it whatever watermark lies there.
+void TfrmWaterMark::ShowOutputArea() {
+  const QSize picture = ImgView->PictureSize();
+  const QRectF area(rec_.CropLeft, rec_.CropTop, picture.width() - rec_.CropLeft - rec_.CropRight,
+                    picture.height() - rec_.CropTop - rec_.CropBottom);
+  ImgView->SetOutputArea(area.isValid() ? area : QRectF());
 }
 
 // The layers show in the seconds of their items (an item that ends before

@@ -53,6 +53,10 @@ class TfrmWaterMark : public QDialog {
   // Cancel, Escape and the close button: nothing is written.
   void reject() override;
 
+ signals:
+  // "&Help": the owner opens the manual's page on watermarks.
+  void btnHelpClick();
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -61,6 +65,7 @@ class TfrmWaterMark : public QDialog {
   QWidget* CreateItemControls();
   void ConnectControls();
   void LoadItems();
+  void ShowOutputArea();
 
   // The style of the four style boxes.
   TFontStyle CheckedStyle() const;
@@ -101,6 +106,8 @@ class TfrmWaterMark : public QDialog {
   QPushButton* btnDown = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
+  QPushButton* btnHelp = nullptr;
+  QLabel* lblCut = nullptr;  // says that a hatched part is cut
   QWidget* itemControls_ = nullptr;
   QWidget* textControls_ = nullptr;
   QSlider* trcTextHoriz = nullptr;

@@ -27,13 +27,24 @@ TAudioOutput::SdlAudio::SdlAudio() {
 }
 TAudioOutput::SdlAudio::~SdlAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 
+int TAudioOutput::DeviceChannels(const AVCodecContext& decoder) {
+  return std::clamp(decoder.ch_layout.nb_channels, 1, 2);
+}
+
+int TAudioOutput::DeviceFrames() { return kDeviceSamples; }
+
 TAudioOutput::TAudioOutput(AVCodecContext& decoder, AVRational timeBase, TPacketQueue& queue,
-                           const TAudioControls& controls)
-    : decoder_(decoder), timeBase_(timeBase), queue_(queue), controls_(controls), clockSec_(kNoClock) {
+                           const TAudioControls& controls, TWaveform* waveform)
+    : decoder_(decoder),
+      timeBase_(timeBase),
+      queue_(queue),
+      controls_(controls),
+      waveform_(waveform),
+      clockSec_(kNoClock) {
   SDL_AudioSpec wanted{};
   wanted.freq = decoder.sample_rate;
   wanted.format = AUDIO_S16SYS;
-  wanted.channels = static_cast<Uint8>(std::clamp(decoder.ch_layout.nb_channels, 1, 2));
+  wanted.channels = static_cast<Uint8>(DeviceChannels(decoder));
   wanted.silence = 0;
   wanted.samples = kDeviceSamples;
   wanted.callback = &TAudioOutput::Callback;
@@ -73,10 +84,12 @@ void TAudioOutput::Fill(Uint8* stream, int len) {
   while (len > 0) {
     if (bufferPos_ >= bufferSize_ && !DecodeMore()) {
       std::memset(stream, 0, len);  // no samples yet: silence, playback goes on
+      if (waveform_) waveform_->Append(nullptr, len / 2);
       break;
     }
     const int n = std::min(len, bufferSize_ - bufferPos_);
     std::memset(stream, 0, n);
+    if (waveform_) waveform_->Append(reinterpret_cast<const std::int16_t*>(buffer_.data() + bufferPos_), n / 2);
     if (!controls_.mute)
       SDL_MixAudioFormat(stream, buffer_.data() + bufferPos_, AUDIO_S16SYS, n, controls_.volume.load());
     stream += n;

@@ -12,6 +12,7 @@
 
 #include "engine/support/av_holders.h"
 #include "player/packet_queue.h"
+#include "player/waveform.h"
 
 namespace kx {
 
@@ -25,8 +26,10 @@ class TAudioOutput {
  public:
   // Opens the device for the decoder's rate with at most two channels of
   // 16-bit samples; throws FFmpegException "SDL_OpenAudio() failed: …".
-  // The decoder and the queue must outlive this object.
-  TAudioOutput(AVCodecContext& decoder, AVRational timeBase, TPacketQueue& queue, const TAudioControls& controls);
+  // The decoder, the queue and `waveform` (null: none) must outlive this
+  // object; the waveform gets every sample handed to the device.
+  TAudioOutput(AVCodecContext& decoder, AVRational timeBase, TPacketQueue& queue, const TAudioControls& controls,
+               TWaveform* waveform = nullptr);
   // Closes the device; returns when the callback has ended.
   ~TAudioOutput();
   TAudioOutput(const TAudioOutput&) = delete;
@@ -34,6 +37,11 @@ class TAudioOutput {
 
   // Any thread. A paused device plays nothing and its clock stands.
   void SetPaused(bool paused);
+  // Channels of the samples the device plays (1 or 2).
+  static int DeviceChannels(const AVCodecContext& decoder);
+  // Frames in one device buffer: about what is being heard behind the newest
+  // samples handed over.
+  static int DeviceFrames();
   // Any thread: the time of the sample being heard now, in the stream's
   // seconds; NaN until the first samples after opening or a flush.
   double ClockSec() const;
@@ -52,6 +60,7 @@ class TAudioOutput {
   const AVRational timeBase_;
   TPacketQueue& queue_;
   const TAudioControls& controls_;
+  TWaveform* const waveform_;
 
   struct SdlAudio {
     SdlAudio();

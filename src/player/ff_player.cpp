@@ -17,9 +17,30 @@ namespace {
 constexpr std::int64_t kPositionStepUs = 10000;
 }  // namespace
 
+// One Open's playback with its event queue and event thread. Each playback
+// keeps its own reporting state, so one that was stopped from a handler and
+// still winds down never touches the next one's.
+struct TFFPlayer::TSession {
+  std::unique_ptr<TPlaybackContext> context;
+  TPlayerEventQueue events;
+  std::thread eventThread;
+  std::atomic<bool> eventsDone{false};
+  // Stopped from inside a handler: the event thread frees the context itself.
+  std::atomic<bool> retired{false};
+  // A newer Open took over: this playback's events reach no handler.
+  std::atomic<bool> silenced{false};
+  std::int64_t durationUs = -1;
+  // Display thread only.
+  std::int64_t lastReportedUs = -1;
+  bool reportedAny = false;
+  TBitmap hookCopy;  // video decoding thread
+};
+
 TFFPlayer::TFFPlayer() = default;
 
-TFFPlayer::~TFFPlayer() { Stop(true); }
+TFFPlayer::~TFFPlayer() {
+  Stop(true);
+}
 
 bool TFFPlayer::LoadAVLib(const std::string& folder) {
   FFLoader().SetLibPath(folder);
@@ -37,158 +58,215 @@ bool TFFPlayer::Open(const std::string& FileName, TVideoSurface* surface, bool S
     return false;
   }
   Stop(true);
+  for (const auto& retired : retired_) retired->silenced = true;
   if (DisableDisplay) DisableVideo = true;
 
+  auto session = std::make_shared<TSession>();
+  TSession& current = *session;
   TPlaybackSetup setup;
   setup.disableAudio = DisableAudio;
   setup.disableVideo = DisableVideo;
   setup.startPaused = StartPaused;
-  setup.surface = DisableDisplay ? nullptr : surface;
+  TVideoSurface* const shownOn = DisableDisplay ? nullptr : surface;
+  setup.surface = shownOn;
   setup.audio = &audio_;
   setup.aspectRatio = &aspectRatio_;
-  setup.position = [this](std::int64_t positionUs) { ReportPosition(positionUs); };
-  setup.state = [this](TPlayState state) { ReportState(state); };
-  setup.hook = [this](TBitmap& picture, std::int64_t ptsUs) { RunHook(picture, ptsUs); };
+  setup.screenWidth = &ScreenWidth;
+  setup.screenHeight = &ScreenHeight;
+  setup.position = [this, &current](std::int64_t positionUs) { ReportPosition(current, positionUs); };
+  setup.state = [this, &current](TPlayState state) { ReportState(current, state); };
+  setup.hook = [this, &current](TBitmap& picture, std::int64_t ptsUs) { RunHook(current, picture, ptsUs); };
   try {
-    context_ = std::make_unique<TPlaybackContext>(FileName, std::move(setup));
+    current.context = std::make_unique<TPlaybackContext>(FileName, std::move(setup));
   } catch (const FFmpegException& e) {
     lastErrMsg_ = e.what();
     FFLogger().Log(TLogLevel::llError, lastErrMsg_);
     return false;
   }
-  durationUs_ = context_->DurationUs();
-  reportedAny_ = false;
+  durationUs_ = current.durationUs = current.context->DurationUs();
   stepping_ = false;
-  probe_.Attach(context_->Input());
+  probe_.Attach(current.context->Input());
+  session_ = std::move(session);
+  current.eventThread = std::thread([this, &current] { EventLoop(current); });
   if (OnFileOpen) {
     int width = ScreenWidth, height = ScreenHeight;
     Deliver("OnFileOpen", [&] {
-      OnFileOpen(this, durationUs_, context_->FrameWidth(), context_->FrameHeight(), width, height);
+      OnFileOpen(this, durationUs_, current.context->FrameWidth(), current.context->FrameHeight(), width, height);
     });
     ScreenWidth = width;
     ScreenHeight = height;
   }
-  eventsDone_ = false;
-  eventThread_ = std::thread([this] { EventLoop(); });
-  context_->Start();
+  if ((ScreenWidth <= 0 || ScreenHeight <= 0) && shownOn) {
+    const TVideoSurface::TSize size = shownOn->SurfaceSize();
+    ScreenWidth = size.width;
+    ScreenHeight = size.height;
+  }
+  if (current.retired) {
+    // The handler stopped it (and may have opened another): it never starts,
+    // and its event thread ends without a report.
+    current.events.Post({TPlayerEventKind::Quit, 0, TPlayState::psStop});
+    return session_ != nullptr;
+  }
+  current.context->Start();
   return true;
 }
 
 void TFFPlayer::Stop(bool WaitForEnd) {
-  if (!context_) return;
-  if (context_->Paused()) context_->SetPaused(false);
-  stepping_ = false;
-  context_->RequestStop();
-  if (WaitForEnd) Teardown();
+  if (session_) {
+    TPlaybackContext& context = *session_->context;
+    if (context.Paused()) context.SetPaused(false);
+    stepping_ = false;
+    context.RequestStop();
+    if (InsideHandler()) {
+      // The handler that called holds up this playback's event thread, so
+      // waiting here would never end: the playback ends on its own.
+      probe_.Attach(nullptr);
+      session_->retired = true;
+      retired_.push_back(std::move(session_));
+    } else if (WaitForEnd) {
+      probe_.Attach(nullptr);
+      Teardown(*session_);
+      session_.reset();
+    }
+  }
+  if (WaitForEnd && !InsideHandler()) ReapRetired();
 }
 
-void TFFPlayer::Teardown() {
+void TFFPlayer::Teardown(TSession& session) {
   MainThreadQueue& mainThread = MainThreadQueue::Instance();
   // The event thread ends with psStop; its handlers may need the main thread.
-  mainThread.WaitDraining([this] { return eventsDone_.load(); });
-  if (eventThread_.joinable()) eventThread_.join();
-  probe_.Attach(nullptr);
+  mainThread.WaitDraining([&session] { return session.eventsDone.load(); });
+  if (session.eventThread.joinable()) session.eventThread.join();
+  if (!session.context) return;
   // A hook handler may be waiting for the main thread too, so the threads
   // are joined elsewhere while this thread keeps draining.
-  std::future<void> freed = std::async(std::launch::async, [context = std::move(context_)]() mutable {
+  std::future<void> freed = std::async(std::launch::async, [context = std::move(session.context)]() mutable {
     context.reset();
   });
   mainThread.WaitDraining(freed);
 }
 
+// Their stop was asked already, so each ends soon; a psStop still to be
+// delivered is run by Teardown's draining.
+void TFFPlayer::ReapRetired() {
+  for (const auto& session : retired_) Teardown(*session);
+  retired_.clear();
+}
+
 void TFFPlayer::Pause() {
-  if (!context_ || context_->Ended() || context_->Paused()) return;
-  context_->SetPaused(true);
+  if (!session_ || session_->context->Ended() || session_->context->Paused()) return;
+  session_->context->SetPaused(true);
   stepping_ = false;
-  ReportState(TPlayState::psPause);
+  ReportState(*session_, TPlayState::psPause);
 }
 
 void TFFPlayer::Resume() {
-  if (!context_ || context_->Ended() || !context_->Paused()) return;
-  context_->SetPaused(false);
+  if (!session_ || session_->context->Ended() || !session_->context->Paused()) return;
+  session_->context->SetPaused(false);
   stepping_ = false;
-  ReportState(TPlayState::psResume);
+  ReportState(*session_, TPlayState::psResume);
 }
 
 void TFFPlayer::Step() {
-  if (!context_ || context_->Ended()) return;
-  if (!std::exchange(stepping_, true)) ReportState(TPlayState::psStep);
-  context_->StepOnce();
+  if (!session_ || session_->context->Ended()) return;
+  if (!std::exchange(stepping_, true)) ReportState(*session_, TPlayState::psStep);
+  session_->context->StepOnce();
 }
 
 void TFFPlayer::Seek(std::int64_t Position, int SeekFlags, bool WaitForSeekEnd) {
-  if (!context_ || context_->Ended()) return;
+  if (!session_ || session_->context->Ended()) return;
+  TPlaybackContext& context = *session_->context;
   std::int64_t target = Position;
   if (!(SeekFlags & sfByte)) {
     target = std::max<std::int64_t>(target, 0);
     if (durationUs_ > 0) target = std::min(target, durationUs_);
-    target += context_->StartUs();
+    target += context.StartUs();
   }
-  if (!context_->RequestSeek(target, SeekFlags)) return;
+  if (!context.RequestSeek(target, SeekFlags)) return;
+  // A handler run meanwhile may stop the playback: once it is retired its
+  // context is freed by its event thread, so it is not looked at again.
   if (WaitForSeekEnd)
-    MainThreadQueue::Instance().WaitDraining([this] { return context_->SeekSettled() || context_->Ended(); });
+    MainThreadQueue::Instance().WaitDraining(
+        [held = session_, &context] { return held->retired || context.SeekSettled() || context.Ended(); });
 }
 
-bool TFFPlayer::Paused() const { return !context_ || context_->Ended() || context_->Paused(); }
+bool TFFPlayer::Paused() const { return !session_ || session_->context->Ended() || session_->context->Paused(); }
 
 std::int64_t TFFPlayer::CurrentFrame(TBitmap& picture) {
-  if (context_) return context_->CurrentFrame(picture);
+  if (session_) return session_->context->CurrentFrame(picture);
   picture.Resize(0, 0);
   return -1;
 }
 
 void TFFPlayer::SetAudioVolume(int volume) { audio_.volume = std::clamp(volume, 0, SDL_MIX_MAXVOLUME); }
 
-void TFFPlayer::ReportPosition(std::int64_t positionUs) {
+void TFFPlayer::ReportPosition(TSession& session, std::int64_t positionUs) {
   // The end is always reported, even when it is close to the last position.
-  const bool atEnd = durationUs_ > 0 && positionUs == durationUs_ && lastReportedUs_ != durationUs_;
-  if (reportedAny_ && !atEnd && std::llabs(positionUs - lastReportedUs_) <= kPositionStepUs) return;
-  reportedAny_ = true;
-  lastReportedUs_ = positionUs;
-  if (OnPosition) events_.Post({TPlayerEventKind::Position, positionUs, TPlayState::psPlay});
+  const std::int64_t durationUs = session.durationUs;
+  const bool atEnd = durationUs > 0 && positionUs == durationUs && session.lastReportedUs != durationUs;
+  if (session.reportedAny && !atEnd && std::llabs(positionUs - session.lastReportedUs) <= kPositionStepUs) return;
+  session.reportedAny = true;
+  session.lastReportedUs = positionUs;
+  if (OnPosition) session.events.Post({TPlayerEventKind::Position, positionUs, TPlayState::psPlay});
 }
 
-void TFFPlayer::ReportState(TPlayState state) {
+void TFFPlayer::ReportState(TSession& session, TPlayState state) {
   if (OnState)
-    events_.Post({TPlayerEventKind::State, 0, state});
+    session.events.Post({TPlayerEventKind::State, 0, state});
   else if (state == TPlayState::psStop)
-    events_.Post({TPlayerEventKind::Quit, 0, state});
+    session.events.Post({TPlayerEventKind::Quit, 0, state});
 }
 
-void TFFPlayer::RunHook(TBitmap& picture, std::int64_t ptsUs) {
-  if (!hook_ || !OnHook) return;
+void TFFPlayer::RunHook(TSession& session, TBitmap& picture, std::int64_t ptsUs) {
+  if (!hook_ || !OnHook || session.silenced) return;
   // The owner draws on a copy, so a handler that fails halfway leaves the
   // picture as it was decoded.
-  hookCopy_ = picture;
+  session.hookCopy = picture;
   try {
-    OnHook(this, hookCopy_, ptsUs);
+    OnHook(this, session.hookCopy, ptsUs);
   } catch (const std::exception& e) {
     FFLogger().Log(TLogLevel::llError, std::string("Error occurs OnHook: ") + e.what());
     return;
   }
-  std::swap(picture, hookCopy_);
+  std::swap(picture, session.hookCopy);
 }
 
-void TFFPlayer::EventLoop() {
+void TFFPlayer::EventLoop(TSession& session) {
   while (true) {
-    const TPlayerEvent event = events_.Take();
+    const TPlayerEvent event = session.events.Take();
     if (event.kind == TPlayerEventKind::Quit) break;
-    if (event.kind == TPlayerEventKind::Position) {
-      Deliver("OnPosition", [&] { OnPosition(this, event.position); });
+    const bool stop = event.kind == TPlayerEventKind::State && event.state == TPlayState::psStop;
+    if (session.silenced) {
+      if (stop) break;
       continue;
     }
-    Deliver("OnState", [&] { OnState(this, event.state); });
-    if (event.state == TPlayState::psStop) break;
+    if (event.kind == TPlayerEventKind::Position)
+      Deliver("OnPosition", [&] { OnPosition(this, event.position); });
+    else
+      Deliver("OnState", [&] { OnState(this, event.state); });
+    if (stop) break;
   }
-  eventsDone_ = true;
+  // Nobody waits for a playback stopped from its own handler: it frees itself.
+  if (session.retired) session.context.reset();
+  session.eventsDone = true;
 }
 
 void TFFPlayer::Deliver(const char* eventName, const std::function<void()>& call) {
+  const auto marked = [this, &call] {
+    const std::thread::id outer = handlerThread_.exchange(std::this_thread::get_id());
+    try {
+      call();
+    } catch (...) {
+      handlerThread_ = outer;
+      throw;
+    }
+    handlerThread_ = outer;
+  };
   try {
     if (TriggerEventInMainThread)
-      MainThreadQueue::Instance().Call(call);
+      MainThreadQueue::Instance().Call(marked);
     else
-      call();
+      marked();
   } catch (const std::exception& e) {
     FFLogger().Log(TLogLevel::llError, std::string("Error occurs ") + eventName + ": " + e.what());
   }

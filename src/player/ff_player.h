@@ -6,12 +6,15 @@
 // OnFileOpen runs inside Open, OnPosition and OnState on the main thread
 // through the main-thread call queue (or on the player's event thread when
 // TriggerEventInMainThread is off), OnHook on the video decoding thread.
-// Assign the handlers before Open.
+// Assign the handlers before Open. A handler may call Stop and Open: the
+// stopped playback ends after the handler returns (its psStop follows then,
+// unless a new Open took over, which silences it).
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/setup/av_probe.h"
 #include "player/audio_output.h"
@@ -39,7 +42,9 @@ class TFFPlayer {
   // False with LastErrMsg; a failed Open leaves nothing running.
   bool Open(const std::string& FileName, TVideoSurface* surface, bool StartPaused);
   // With WaitForEnd returns when every thread of the playback has ended and
-  // psStop has been delivered; without it returns at once.
+  // psStop has been delivered; without it returns at once. Inside one of the
+  // player's own handlers it never waits (that handler holds up the
+  // delivery): the playback is stopped and ends once the handler returns.
   void Stop(bool WaitForEnd);
   void Pause();
   void Resume();
@@ -73,9 +78,11 @@ class TFFPlayer {
   bool DisableVideo = false;
   bool DisableDisplay = false;  // Open then also sets DisableVideo
   bool TriggerEventInMainThread = true;
-  // The surface size the owner uses; OnFileOpen may set it.
-  int ScreenWidth = 0;
-  int ScreenHeight = 0;
+  // The size of the drawing surface, which a title without video fills with
+  // its waveform: OnFileOpen may set it; still 0 after it, Open takes the
+  // surface's size; a resize of the surface sets it anew.
+  std::atomic<int> ScreenWidth{0};
+  std::atomic<int> ScreenHeight{0};
 
   TFileOpenEvent OnFileOpen;
   TPositionEvent OnPosition;
@@ -83,32 +90,34 @@ class TFFPlayer {
   THookEvent OnHook;
 
  private:
+  struct TSession;
   // Display thread.
-  void ReportPosition(std::int64_t positionUs);
+  void ReportPosition(TSession& session, std::int64_t positionUs);
   // Any thread.
-  void ReportState(TPlayState state);
-  void RunHook(TBitmap& picture, std::int64_t ptsUs);
-  void EventLoop();  // event thread
+  void ReportState(TSession& session, TPlayState state);
+  void RunHook(TSession& session, TBitmap& picture, std::int64_t ptsUs);
+  void EventLoop(TSession& session);  // event thread
   // Runs an owner's handler where it belongs; its exception is logged.
   void Deliver(const char* eventName, const std::function<void()>& call);
-  // Caller's thread: ends and frees the playback after a stop request.
-  void Teardown();
+  // True on the thread that runs one of this player's handlers just now.
+  bool InsideHandler() const { return handlerThread_.load() == std::this_thread::get_id(); }
+  // Caller's thread: ends and frees a playback after its stop request.
+  static void Teardown(TSession& session);
+  // Caller's thread, outside the handlers: waits for the playbacks stopped
+  // from inside a handler and frees them.
+  void ReapRetired();
 
-  std::unique_ptr<TPlaybackContext> context_;
-  std::thread eventThread_;
-  std::atomic<bool> eventsDone_{true};
-  TPlayerEventQueue events_;
+  std::shared_ptr<TSession> session_;  // the open playback
+  // Stopped from inside one of their handlers; their event threads end on their own.
+  std::vector<std::shared_ptr<TSession>> retired_;
+  std::atomic<std::thread::id> handlerThread_{};
   TAVProbe probe_;
   std::string lastErrMsg_;
   TAudioControls audio_;
   std::atomic<float> aspectRatio_{0};
   std::atomic<bool> hook_{false};
-  TBitmap hookCopy_;  // video decoding thread
   bool stepping_ = false;
   std::int64_t durationUs_ = -1;
-  // Display thread only; reset at every Open.
-  std::int64_t lastReportedUs_ = -1;
-  bool reportedAny_ = false;
 };
 
 }  // namespace kx

@@ -68,9 +68,13 @@ TPlaybackContext::TPlaybackContext(const std::string& fileName, TPlaybackSetup s
     if (videoIndex_ >= 0) videoCodec_ = OpenDecoder(videoIndex_);
   }
   if (audioCodec_) {
+    if (!videoCodec_ && setup_.surface) {
+      waveform_ = std::make_unique<TWaveform>(TAudioOutput::DeviceChannels(*audioCodec_));
+      surfaceSeen_ = setup_.surface->SurfaceSize();
+    }
     try {
       audio_ = std::make_unique<TAudioOutput>(*audioCodec_, raw->streams[audioIndex_]->time_base, audioPackets_,
-                                              *setup_.audio);
+                                              *setup_.audio, waveform_.get());
     } catch (const FFmpegException& e) {
       // Without a sound device the pictures still play.
       FFLogger().Log(TLogLevel::llError, e.what());
@@ -351,6 +355,7 @@ double TPlaybackContext::Refresh() {
     return kPausedWaitSec;  // woken by a seek, a queued picture, resuming and stopping
   }
   if (!head) {
+    if (waveform_) ShowWaveform(now);
     if (!videoCodec_) ReportPosition();
     if (!endReported_ && AtEnd()) {
       endReported_ = true;
@@ -418,6 +423,29 @@ void TPlaybackContext::Show(const TPictureSlot& slot, double now) {
   if (!setup_.surface) return;
   const float forced = setup_.aspectRatio ? setup_.aspectRatio->load() : 0.0f;
   setup_.surface->ShowPicture(slot.picture, forced != 0 ? forced : slot.aspect);
+}
+
+void TPlaybackContext::ShowWaveform(double now) {
+  constexpr double kIntervalSec = 0.04;
+  constexpr int kLargest = 4096;
+  if (waveShownSec_ >= 0 && now - waveShownSec_ < kIntervalSec) return;
+  waveShownSec_ = now;
+  // A resized surface is the screen's size from now on; before any resize
+  // the owner's size (or the surface's at opening) holds.
+  const TVideoSurface::TSize surface = setup_.surface->SurfaceSize();
+  if (!(surface == surfaceSeen_) && surface.width > 0 && surface.height > 0 && setup_.screenWidth) {
+    *setup_.screenWidth = surface.width;
+    *setup_.screenHeight = surface.height;
+  }
+  surfaceSeen_ = surface;
+  int width = setup_.screenWidth ? setup_.screenWidth->load() : 0;
+  int height = setup_.screenHeight ? setup_.screenHeight->load() : 0;
+  if (width <= 0 || height <= 0) {
+    width = 640;
+    height = 480;
+  }
+  waveform_->Draw(wavePicture_, std::min(width, kLargest), std::min(height, kLargest), TAudioOutput::DeviceFrames());
+  setup_.surface->ShowPicture(wavePicture_, 0);
 }
 
 void TPlaybackContext::ReportPosition() {

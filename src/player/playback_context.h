@@ -26,6 +26,7 @@ extern "C" {
 #include "player/subtitle_track.h"
 #include "player/video_decoder.h"
 #include "player/video_surface.h"
+#include "player/waveform.h"
 
 namespace kx {
 
@@ -36,6 +37,10 @@ struct TPlaybackSetup {
   TVideoSurface* surface = nullptr;  // may be null: pictures are timed but not shown
   const TAudioControls* audio = nullptr;
   const std::atomic<float>* aspectRatio = nullptr;  // the player's AspectRatio property
+  // The player's ScreenWidth and ScreenHeight: the size a title without video
+  // draws its waveform at (0: 640 × 480); set anew when the surface is resized.
+  std::atomic<int>* screenWidth = nullptr;
+  std::atomic<int>* screenHeight = nullptr;
   // Display thread: positions in µs from the start, and the states psPlay,
   // psPause (first picture of a paused start), psEnd and, last of all, psStop.
   std::function<void(std::int64_t positionUs)> position;
@@ -96,6 +101,8 @@ class TPlaybackContext {
   double Refresh();
   double TargetOf(TPictureSlot& slot, double now);
   void Show(const TPictureSlot& slot, double now);
+  // Display thread, without video: the waveform of what is heard now.
+  void ShowWaveform(double now);
   void ReportPosition();
   bool AtEnd();
   // Any thread: the display looks at once what is to be done.
@@ -114,6 +121,7 @@ class TPlaybackContext {
   TPacketQueue audioPackets_;
   TPacketQueue videoPackets_;
   TPictureQueue pictures_;
+  std::unique_ptr<TWaveform> waveform_;  // a title without video shown on a surface
   std::unique_ptr<TAudioOutput> audio_;
   std::unique_ptr<TSubtitleTrack> subtitles_;  // with video only
   std::unique_ptr<TVideoDecoder> videoDecoder_;
@@ -146,6 +154,9 @@ class TPlaybackContext {
   TBitmap shown_;
   double shownPtsSec_ = -1;
   double driftSec_ = 0;  // shown picture's time minus the wall clock when it was shown
+  TBitmap wavePicture_;
+  double waveShownSec_ = -1;
+  TVideoSurface::TSize surfaceSeen_;  // at the last waveform, or at opening
   std::mutex wakeMutex_;
   std::condition_variable wake_;
   bool wakeRequested_ = false;  // under wakeMutex_

@@ -13,6 +13,13 @@ class TVideoSurface {
   virtual void ShowPicture(const TBitmap& picture, double displayAspect) = 0;
   // Any thread: forget the picture and show black.
   virtual void ClearPicture() = 0;
+  // Any thread: the surface's size in pixels, 0 × 0 when it has none.
+  struct TSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const TSize&) const = default;
+  };
+  virtual TSize SurfaceSize() const { return {}; }
 };
 
 }  // namespace kx

@@ -11,6 +11,12 @@ VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void VideoSurface::resizeEvent(QResizeEvent* event) {
+  width_ = width();
+  height_ = height();
+  QWidget::resizeEvent(event);
+}
+
 void VideoSurface::ShowPicture(const TBitmap& picture, double displayAspect) {
   {
     std::lock_guard lock(mutex_);

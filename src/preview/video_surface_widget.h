@@ -3,6 +3,7 @@
 // the picture's display aspect. Pictures arrive on the player's display
 // thread and are painted in the main thread; destroy the widget only after
 // its player has stopped.
+#include <atomic>
 #include <mutex>
 
 #include <QImage>
@@ -20,6 +21,7 @@ class VideoSurface : public QWidget, public TVideoSurface {
 
   void ShowPicture(const TBitmap& picture, double displayAspect) override;
   void ClearPicture() override;
+  TSize SurfaceSize() const override { return {width_.load(), height_.load()}; }
 
   // Main thread: a copy of the picture painted last, at its own size (null when black).
   QImage CurrentImage() const;
@@ -30,12 +32,16 @@ class VideoSurface : public QWidget, public TVideoSurface {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   mutable std::mutex mutex_;
   QImage image_;  // kept while the picture size stays
   double aspect_ = 0;
   bool hasPicture_ = false;
+  // The widget's size, for the player's threads.
+  std::atomic<int> width_{0};
+  std::atomic<int> height_{0};
 };
 
 }  // namespace kx

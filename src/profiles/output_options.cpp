@@ -13,6 +13,7 @@
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_parameters.h"
 #include "profiles/profile_text.h"
+#include "profiles/todays_formats.h"
 #include "profiles/zoom_fit.h"
 
 namespace kx {
@@ -88,6 +89,15 @@ void ApplyDiscTarget(const ProfileReader& profile, TOutputOptions& out) {
 }
 
 void ApplyVideoCodec(const ProfileReader& profile, const std::string& encoder, TOutputOptions& out) {
+  if (FindTodaysContainer(Lower(profile.Format())) != nullptr) {
+    // Today's encoders, each at the speed its options set.
+    if (encoder == "libx264" || encoder == "libx265" || encoder == "libsvtav1") {
+      out.VideoCodec = encoder;
+      if (const std::string_view lines = TodaysEncoderOptions(encoder); !lines.empty())
+        out.ExtOptions += (out.ExtOptions.empty() ? "" : "\n") + std::string(lines);
+    }
+    return;
+  }
   if (Contains(kPlainVideoCodecs, encoder)) {
     out.VideoCodec = encoder;
   } else if (encoder == "mpeg2video") {
@@ -104,11 +114,13 @@ struct FrameSize {
   int width;
   int height;
   bool asSource = false;  // the title's own storage, not a size the profile fixes
+  bool upTo = false;      // a box: the picture's own shape, made smaller to fit it
 };
 
 FrameSize ChooseFrameSize(const ProfileReader& profile, const TOutputOptions& out, const TDVDTitleInfo& title,
                           const AskYesNo& ask) {
   const std::string size = profile.Para("paraVideoSize", "null");
+  if (const auto box = UpToBox(size)) return {box->width, box->height, false, true};
   if (size != kAsSource) {
     const size_t x = size.find('x');
     if (x != std::string::npos && x > 0 && x + 1 < size.size()) {
@@ -130,6 +142,15 @@ FrameSize ChooseFrameSize(const ProfileReader& profile, const TOutputOptions& ou
 // The display shape of the picture that remains of the title after the crops.
 Shape CroppedShape(const TDVDTitleInfo& title, const TOutputOptions& out) {
   return PictureShape(title, title.Width - out.CropLeft - out.CropRight, title.Height - out.CropTop - out.CropBottom);
+}
+
+// The frame for the picture that remains after the crops: a box becomes the
+// picture's own display size at square pixels, made smaller to fit it.
+FrameSize Sized(const FrameSize& frame, const TDVDTitleInfo& title, const TOutputOptions& out) {
+  if (!frame.upTo) return frame;
+  const FrameBox fitted = FitInBox(CroppedShape(title, out), title.Height - out.CropTop - out.CropBottom,
+                                   {frame.width, frame.height});
+  return {fitted.width, fitted.height};
 }
 
 // The display shape of the output frame. Sizes a profile fixes get square
@@ -156,8 +177,9 @@ int EvenTowardZero(long long value) { return static_cast<int>(value - value % 2)
 
 // Returns the letterbox filter text, empty for the other zoom modes. The
 // crop margins are taken off first: what remains is what gets its shape kept.
-std::string ApplyZoom(const TlvFilesRecord& rec, const FrameSize& frame, const TDVDTitleInfo& title,
+std::string ApplyZoom(const TlvFilesRecord& rec, const FrameSize& chosen, const TDVDTitleInfo& title,
                       TOutputOptions& out) {
+  FrameSize frame = Sized(chosen, title, out);
   if (rec.Zoom == "full") {
     SetFrame(frame, FrameShape(frame, CroppedShape(title, out), out), out);
   } else if (rec.Zoom == "lbox") {
@@ -177,6 +199,7 @@ std::string ApplyZoom(const TlvFilesRecord& rec, const FrameSize& frame, const T
       out.CropTop = EvenTowardZero(crop.extra + out.CropTop);
       out.CropBottom = EvenTowardZero(crop.extra + out.CropBottom);
     }
+    frame = Sized(chosen, title, out);
     SetFrame(frame, FrameShape(frame, CroppedShape(title, out), out), out);
   }
   return {};
@@ -210,10 +233,23 @@ void ApplyChannels(const ProfileReader& profile, bool positiveOnly, TOutputOptio
 
 }  // namespace
 
+bool ProfileCopiesEveryStream(const ProfileIniFiles& ini, int code) {
+  const TodaysContainer* todays = FindTodaysContainer(Lower(ProfileReader(ini, code).Format()));
+  return todays != nullptr && todays->everyStream;
+}
+
 void BuildOutputOptions(const ProfileIniFiles& ini, const TlvFilesRecord& rec, int code, TOutputOptions& out,
                         const TDVDTitleInfo& title, const AskYesNo& ask) {
   const ProfileReader profile(ini, code);
   ApplyDiscTarget(profile, out);
+  if (const TodaysContainer* todays = FindTodaysContainer(Lower(profile.Format()))) {
+    out.FileFormat = todays->muxer;
+    // Named first, so that the muxer's own options find their muxer.
+    if (!todays->muxerOptions.empty())
+      out.ExtOptions += (out.ExtOptions.empty() ? "f=" : "\nf=") + std::string(todays->muxer) + "\n" +
+                        std::string(todays->muxerOptions);
+    if (todays->everyStream) return CopyEveryStream(title, out);
+  }
 
   const std::string videoEncoder = profile.Para("paraVideoEncoder", "");
   if (IsBlank(videoEncoder)) {
@@ -253,8 +289,11 @@ void BuildOutputOptions(const ProfileIniFiles& ini, const TlvFilesRecord& rec, i
 
   std::string audioEncoder = profile.Para("paraAudioEncoder", "");
   if (audioEncoder == "libamr_nb") audioEncoder = "libopencore_amrnb";
+  // The chosen track as the disc stores it, where the container can hold it.
+  if (audioEncoder == "copy") audioEncoder = MatroskaSoundCodec(title, rec.AudioStreamId);
   out.AudioCodec = audioEncoder;
   if (IsBlank(audioEncoder)) out.DisableAudio = true;
+  if (audioEncoder == "copy") return;
   ApplyChannels(profile, false, out);
   ApplyAudioRates(profile, out);
 }

@@ -14,6 +14,9 @@ namespace kx {
 struct ProfileIniFiles {
   std::string format;    // what each profile offers ("Format" is read from here)
   std::string settings;  // the user's choices: every "para…" key
+  // The settings file as the user knows it, for messages, when `settings` is
+  // a copy of it (kestrix-cli's); empty: `settings` itself.
+  std::string settingsShown{};
 };
 
 // A modal Yes/No question with the question icon; true for Yes.
@@ -26,5 +29,9 @@ using AskYesNo = std::function<bool(const std::string& caption, const std::strin
 // when "paraVolume" is no integer.
 void BuildOutputOptions(const ProfileIniFiles& ini, const TlvFilesRecord& rec, int code, TOutputOptions& out,
                         const TDVDTitleInfo& title, const AskYesNo& ask);
+
+// The profile copies the title with every stream as the disc stores it: the
+// disc is read with all its streams, and no picture is decoded.
+bool ProfileCopiesEveryStream(const ProfileIniFiles& ini, int code);
 
 }  // namespace kx

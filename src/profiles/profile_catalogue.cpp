@@ -36,10 +36,21 @@ constexpr std::array<std::string_view, 7> kGeneralAudio = {
     "AC-3 Audio Codec (*.ac3)",
 };
 
-constexpr std::array<ProfileGroup, 3> kGroups = {{
+// Files for phones, tablets and TVs of today, and a copy that keeps the
+// disc's streams as they are; a group of its own, so the codes above stay.
+constexpr std::array<std::string_view, 5> kTodaysVideo = {
+    "MP4 H.264 \u2013 phone/tablet",
+    "MP4 H.264 \u2013 TV",
+    "MKV H.265",
+    "AV1",
+    "MKV copy",
+};
+
+constexpr std::array<ProfileGroup, 4> kGroups = {{
     {"Zune Video", kZuneVideo},
     {"General Video formates", kGeneralVideo},
     {"General Audio formates", kGeneralAudio},
+    {"Today's players", kTodaysVideo},
 }};
 
 }  // namespace
@@ -58,8 +69,21 @@ std::string ProfileName(int code) {
 CurrentProfile ReadCurrentProfile(const std::string& settingsIni) {
   CurrentProfile current;
   current.code = ReadInteger(settingsIni, kSettingsSection, kFormatCodeKey, kDefaultFormatCode);
+  if (ProfileName(current.code).empty()) {
+    current.unknownCode = ReadString(settingsIni, kSettingsSection, kFormatCodeKey, "");
+    current.code = kDefaultFormatCode;
+    current.name = ProfileName(current.code);
+    return current;
+  }
   current.name = ReadString(settingsIni, kSettingsSection, kFormatNameKey, ProfileName(current.code));
   return current;
+}
+
+std::string UnknownCodeText(const CurrentProfile& current, const std::string& settingsIni) {
+  if (current.unknownCode.empty()) return {};
+  return "The settings file " + settingsIni + " names the format code " + current.unknownCode +
+         ", which is no profile: the default profile \"" + current.name + "\" (" + std::to_string(current.code) +
+         ") is used. Choose a profile under Output Format to store it.";
 }
 
 void StoreCurrentProfile(const std::string& settingsIni, const std::string& name, int code) {

@@ -21,7 +21,7 @@ struct ProfileGroup {
   std::span<const std::string_view> names;  // entry order
 };
 
-// The three groups in picker order; a group's number is its position.
+// The groups in picker order; a group's number is its position.
 std::span<const ProfileGroup> ProfileGroups();
 
 inline constexpr int FormatCode(int group, int entry) { return group * 100 + entry; }
@@ -33,12 +33,20 @@ std::string ProfileName(int code);
 struct CurrentProfile {
   std::string name;
   int code = kDefaultFormatCode;
+  // The text of a "FormatCode" that names no profile of the catalogue (99999,
+  // -1, 3); the default profile is current then. Empty when it names one.
+  std::string unknownCode;
 };
 
 // "FormatCode" (default 1) and "FormatName"; a missing name reads as the
 // name of the profile the code selects, so the picker never shows a name the
-// conversion would not use.
+// conversion would not use. A code that names no profile reads as the
+// default profile, with its own name.
 CurrentProfile ReadCurrentProfile(const std::string& settingsIni);
+
+// What to tell the user about a code ReadCurrentProfile did not know; empty
+// when it knew it.
+std::string UnknownCodeText(const CurrentProfile& current, const std::string& settingsIni);
 // Writes "FormatName" and then "FormatCode"; raises SettingsError.
 void StoreCurrentProfile(const std::string& settingsIni, const std::string& name, int code);
 

@@ -12,8 +12,9 @@ inline constexpr char kSettingsIniFile[] = "kestrixzudeduzirevezuzidi.ini";
 std::string InstalledIniPath(const std::string& fileName);
 
 // Copies each installed file to its place when no file is there yet; a file
-// already in place is never touched, nor is anything done for an installed
-// file that is missing. Call it before anything writes the
+// already in place only gains the sections of catalogue profiles it lacks
+// (a file from an earlier version), nothing else of it is touched, nor is
+// anything done for an installed file that is missing. Call it before anything writes the
 // settings file, so that a first start gets every profile's default choices
 // (without them a video profile would convert as audio only). Raises
 // SettingsError, as every settings write does, when a missing file cannot

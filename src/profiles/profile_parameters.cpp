@@ -124,7 +124,14 @@ Deinterlace ReadDeinterlace(const std::string& settingsIni, int code) {
 }
 
 std::optional<std::string> VideoEncoderToken(const std::string& item) {
-  return Lookup(item, {{"mpeg-4", "mpeg4"}, {"xvid", "libxvid"}, {"h264", "libx264"}}, kPlainVideoEncoders);
+  return Lookup(item,
+                {{"mpeg-4", "mpeg4"},
+                 {"xvid", "libxvid"},
+                 {"h264", "libx264"},
+                 {"h265", "libx265"},
+                 {"av1", "libsvtav1"},
+                 {"copy", "copy"}},
+                kPlainVideoEncoders);
 }
 
 std::optional<std::string> AudioEncoderToken(const std::string& item) {
@@ -142,7 +149,9 @@ std::optional<std::string> AudioEncoderToken(const std::string& item) {
                  {"pcm_mulaw ", "pcm_mulaw"},
                  {"pcm_mulaw", "pcm_mulaw"},
                  {"wma1", "wmav1"},
-                 {"wma2", "wmav2"}},
+                 {"wma2", "wmav2"},
+                 {"opus", "libopus"},
+                 {"copy", "copy"}},
                 kPlainAudioEncoders);
 }
 
@@ -165,6 +174,11 @@ bool FrameSizeInRange(int width, int height) {
 
 FrameSizeCheck CheckFrameSize(const std::string& text) {
   if (Lower(text).find(kAsSource) != std::string::npos) return {FrameSizeCheck::Result::Accepted, {}};
+  if (text.starts_with(kUpToPrefix) && text.size() > sizeof kUpToPrefix - 1) {
+    FrameSizeCheck box = CheckFrameSize(text.substr(sizeof kUpToPrefix - 1));
+    if (box.result == FrameSizeCheck::Result::Corrected) box.corrected = kUpToPrefix + box.corrected;
+    return box;
+  }
   const std::size_t x = text.rfind('x');
   if (x == std::string::npos) return {FrameSizeCheck::Result::Invalid, {}};
   const std::optional<int> width = AsInteger(std::string_view(text).substr(0, x));

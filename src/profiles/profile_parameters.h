@@ -65,7 +65,11 @@ inline constexpr char kFrameSizeRangeText[] = "Frame Size must be from 16x16 to 
 
 bool FrameSizeInRange(int width, int height);
 
-// A typed frame size on leaving its box. A size outside the range above is
+// A frame size "up to WxH": the title's own display size, made smaller to
+// fit W x H.
+inline constexpr char kUpToPrefix[] = "up to ";
+
+// A typed frame size on leaving its box ("up to" sizes alike). A size outside the range above is
 // OutOfRange (an odd one is corrected only when it is inside).
 struct FrameSizeCheck {
   enum class Result { Accepted, Invalid, Corrected, OutOfRange } result;

@@ -1,6 +1,7 @@
 #include "window/desktop_links.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 #include "app/ui/application.h"
 
@@ -13,7 +14,10 @@ std::function<bool(const QUrl&)>& Opener() {
 }
 
 std::string CannotOpenText(const QUrl& url) {
-  if (url.isLocalFile()) return "Can't open the folder " + url.toLocalFile().toStdString() + ".";
+  if (url.isLocalFile()) {
+    const std::string path = url.toLocalFile().toStdString();
+    return (QFileInfo(url.toLocalFile()).isFile() ? "Can't open the file " : "Can't open the folder ") + path + ".";
+  }
   return "Can't open the web page " + url.toString().toStdString() + ". Please open it in your web browser.";
 }
 

@@ -30,6 +30,7 @@
 #include "window/app_message_hook.h"
 #include "window/disc_change_watcher.h"
 #include "window/desktop_links.h"
+#include "window/manual.h"
 #include "window/main_menus.h"
 #include "window/output_folder_row.h"
 #include "window/plug_in_log.h"
@@ -41,6 +42,7 @@
 #include "window/title_list_host.h"
 #include "conversion/auto_crop.h"
 #include "conversion/conversion_start.h"
+#include "conversion/leftover_outputs.h"
 #include "conversion/ui/progress_window.h"
 #include "conversion/ui/run_report_window.h"
 #include "controls/picture_button.h"
@@ -243,8 +245,7 @@ void TfrmMain::ConnectMenus() {
   connect(m.mniClear, &QAction::triggered, this, &TfrmMain::btnClearClick);
   connect(m.mniStart, &QAction::triggered, this, &TfrmMain::btnStartClick);
   connect(m.mniExit, &QAction::triggered, this, &QWidget::close);
-  connect(m.mniHelp, &QAction::triggered, this,
-          [] { OpenOnDesktop(QUrl(QString::fromStdString(GlobalObject->HelpUrl()))); });
+  connect(m.mniHelp, &QAction::triggered, this, [] { OpenManual(); });
   connect(m.mniSupport, &QAction::triggered, this,
           [] { OpenOnDesktop(QUrl(QString::fromStdString(GlobalObject->ProductUrl() + "support/"))); });
   connect(m.mniAbout, &QAction::triggered, this, &TfrmMain::mniAboutClick);
@@ -290,6 +291,7 @@ void TfrmMain::FormShow() {
   std::string outputFolder = DefaultFolder();
   storing([&] { outputFolder = CheckFolderSetting(ini, kOutPutDirKey); });
   folderRow_->ShowFolder(outputFolder);
+  OfferLeftoverRemoval(outputFolder, messages_);
   storing([&] { CheckFolderSetting(ini, kSnapOutPutDirKey); });
   preview_->RestoreSound();
   GlobalObject->SetVersionText(TGlobalObject::FileVersionText());
@@ -338,6 +340,7 @@ void TfrmMain::mniVideoEffectClick() {
   preview_->imgbtnStopClick();
   delete frmWaterMark;
   frmWaterMark = new TfrmWaterMark(*rec, dvdDrive_, GlobalObject->SettingsIniName(), this);
+  connect(frmWaterMark, &TfrmWaterMark::btnHelpClick, this, [] { OpenManual("watermark"); });
   frmWaterMark->exec();
 }
 
@@ -345,7 +348,7 @@ void TfrmMain::btnStartClick() {
   preview_->imgbtnStopClick();
   TTitleListHost host(*lvFiles, [this] { folderRow_->btnOpenClick(); }, GlobalObject->SettingsIniName());
   const ProfileIniFiles ini{GlobalObject->FormatIniName(), GlobalObject->SettingsIniName()};
-  const StartedConversion started = StartConversion(host.Rows(), dvdDrive_, ini, *CCAVC, messages_);
+  StartedConversion started = StartConversion(host.Rows(), dvdDrive_, ini, *CCAVC, messages_);
   folderRow_->ShowStoredFolder();  // naming the outputs may have fallen back to the default folder
   if (!started.Ready) return;
   TaskRows = started.TaskRows;

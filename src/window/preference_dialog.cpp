@@ -18,6 +18,7 @@
 #include "app/settings_store.h"
 #include "conversion/output_naming.h"
 #include "conversion/auto_crop.h"
+#include "conversion/subtitle_file.h"
 #include "window/desktop_links.h"
 #include "controls/dialog_keys.h"
 
@@ -82,6 +83,9 @@ TfrmPreference::TfrmPreference(std::string settingsIni, MessageBoxes& messages, 
   layout->addWidget(ckNameAfterDisc);
   ckAutoCrop = CheckBox("ckAutoCrop", "Crop black bars &automatically", this);
   layout->addWidget(ckAutoCrop);
+  ckSrtFiles = CheckBox("ckSrtFiles", "Write subtitles as &text (.srt) beside each file", this);
+  ckSrtFiles->setToolTip("The chosen subtitle stream, read from the disc's pictures, in \"DVD Title 1_(new).srt\"");
+  layout->addWidget(ckSrtFiles);
   layout->addStretch();
   layout->addLayout(buttons);
   MakeOkTheEnterKey(*this, *btnOk);
@@ -160,13 +164,14 @@ QLayout* TfrmPreference::CreateParallelRow() {
 }
 
 void TfrmPreference::showEvent(QShowEvent* event) {
-  resize(480, 390);
+  resize(480, 414);
   SnapshotSettings settings = ReadSnapshotSettings(settingsIni_);
   settings.folder = CheckFolderSetting(settingsIni_, kSnapOutPutDirKey);
   ShowSettings(settings);
   spedParallel->setValue(ReadParallelTitles(settingsIni_));
   ckNameAfterDisc->setChecked(ReadNameAfterDisc(settingsIni_));
   ckAutoCrop->setChecked(ReadAutoCrop(settingsIni_));
+  ckSrtFiles->setChecked(ReadWriteSubtitleFiles(settingsIni_));
   QDialog::showEvent(event);
 }
 
@@ -191,6 +196,7 @@ void TfrmPreference::btnDefaultClick() {
   spedParallel->setValue(DefaultParallelTitles());
   ckNameAfterDisc->setChecked(false);
   ckAutoCrop->setChecked(false);
+  ckSrtFiles->setChecked(false);
 }
 
 void TfrmPreference::btnOkClick() {
@@ -206,6 +212,7 @@ void TfrmPreference::btnOkClick() {
   StoreParallelTitles(settingsIni_, spedParallel->value());
   StoreNameAfterDisc(settingsIni_, ckNameAfterDisc->isChecked());
   StoreAutoCrop(settingsIni_, ckAutoCrop->isChecked());
+  StoreWriteSubtitleFiles(settingsIni_, ckSrtFiles->isChecked());
   accept();
 }
 

@@ -57,6 +57,7 @@ class TfrmPreference : public QDialog {
   QSpinBox* spedParallel = nullptr;  // "Titles converted at once", 1 … the cores
   QCheckBox* ckNameAfterDisc = nullptr;  // "Name files after the disc"
   QCheckBox* ckAutoCrop = nullptr;    // "Crop black bars automatically" on new rows
+  QCheckBox* ckSrtFiles = nullptr;    // the chosen subtitles also as a .srt file beside each output
 };
 
 }  // namespace kx

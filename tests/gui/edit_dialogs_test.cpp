@@ -40,6 +40,7 @@
 #include "edit/crop_dialog.h"
 #include "edit/trim_dialog.h"
 #include "edit/trim_range.h"
+#include "edit/trim_range_bar.h"
 #include "preview/video_surface_widget.h"
 #include "support/frame_marks.h"
 #include "support/app_environment.h"
@@ -126,7 +127,12 @@ class TrimDialogTest : public EditDialogsTest {
   }
   QLineEdit* Start() { return Find<QLineEdit>(dialog_.get(), "edtStart"); }
   QLineEdit* End() { return Find<QLineEdit>(dialog_.get(), "edtTrimLength"); }
-  TTrackBar2* Range() { return Find<TTrackBar2>(dialog_.get(), "trcPosition"); }
+  TTrimRangeBar* Range() { return Find<TTrimRangeBar>(dialog_.get(), "trcPosition"); }
+  // Where the pointer holds a marker (its picture's middle), in the bar's pixels.
+  QPoint OverStart() { return QPoint(Range()->Markers().LeftMarkX() + 6, 11); }
+  QPoint OverEnd() { return QPoint(Range()->Markers().RightMarkX() + 6, 11); }
+  // The bar's x for second `sec` of a title of `titleSec`.
+  int XOf(int sec, int titleSec) { return Range()->Markers().MarkSpan() * sec / titleSec + 6; }
   void Click(const char* button) { Find<QPushButton>(dialog_.get(), button)->click(); }
 
   std::unique_ptr<TfrmTrim> dialog_;
@@ -153,10 +159,10 @@ TEST_F(TrimDialogTest, StoredRangeIsShownAgainAndOkStoresTheNewOne) {
     Open(rec);
     EXPECT_EQ(Start()->text(), c.shownStart);
     EXPECT_EQ(End()->text(), c.shownEnd);
-    EXPECT_EQ(Range()->PositionL() * 1000000, c.storedStart);
+    EXPECT_EQ(Range()->Markers().RangeStartSec() * 1000000, c.storedStart);
     Type(Start(), c.typedStart);
     Type(End(), c.typedEnd);
-    EXPECT_EQ(Range()->PositionU(), HMSToSeconds(c.typedEnd));
+    EXPECT_EQ(Range()->Markers().RangeEndSec(), HMSToSeconds(c.typedEnd));
     Click("btnOk");
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(rec.TrimStart, c.trimStart) << c.typedStart;
@@ -166,16 +172,17 @@ TEST_F(TrimDialogTest, StoredRangeIsShownAgainAndOkStoresTheNewOne) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
-TEST_F(TrimDialogTest, DraggingTheEndThumbMovesTheEndFieldCancelStoresNothing) {
+TEST_F(TrimDialogTest, DraggingTheEndMarkerMovesTheEndFieldCancelStoresNothing) {
   TlvFilesRecord rec = ListedTitle("sample", 0);
   Open(rec);
-  TTrackBar2* range = Range();
-  const QPoint endThumb = range->ThumbRectU().center();
-  Drag(range, endThumb, QPoint(range->width() / 2, endThumb.y()));
-  EXPECT_LT(range->PositionU(), 30);
-  EXPECT_GT(range->PositionU(), 5);
-  EXPECT_EQ(End()->text().toStdString(), DurationText(range->PositionU()));
+  TTrimRangeBar* range = Range();
+  Drag(range, OverEnd(), QPoint(range->width() / 2, 11));
+  const std::int64_t end = range->Markers().RangeEndSec();
+  EXPECT_GE(end, 14);
+  EXPECT_LE(end, 16);
+  EXPECT_EQ(End()->text().toStdString(), DurationText(end));
   EXPECT_EQ(Start()->text(), "0:00:00");
+  EXPECT_EQ(Find<TTrackBar2>(dialog_.get(), "trcPreview")->PositionL(), end) << "the preview goes to the marker";
 
   Click("btnCancel");
   EXPECT_FALSE(dialog_->isVisible());
@@ -183,22 +190,58 @@ TEST_F(TrimDialogTest, DraggingTheEndThumbMovesTheEndFieldCancelStoresNothing) {
   EXPECT_EQ(rec.TrimLength, 0);
 }
 
-// Markers keep following a drag however narrow the range: a range dragged
-// down to a second can be dragged wide again (the bar never lets them cross).
-TEST_F(TrimDialogTest, ANarrowRangeCanBeDraggedWideAgain) {
+// A drag stops the marker two seconds from the other one; a click still
+// narrows the range, and a range narrower than two seconds can be dragged
+// wide again. Ok stores what the fields show.
+TEST_F(TrimDialogTest, DragsKeepTwoSecondsClicksMayNarrow) {
   TlvFilesRecord rec = ListedTitle("sample", 0);
   Open(rec);
   Type(Start(), "0:00:10");
-  Type(End(), "0:00:11");
-  TTrackBar2* range = Range();
-  const QPoint endThumb = range->ThumbRectU().center();
-  Drag(range, endThumb, QPoint(range->width() * 3 / 4, endThumb.y()));
-  EXPECT_GT(range->PositionU(), 18);
-  EXPECT_EQ(End()->text().toStdString(), DurationText(range->PositionU()));
-  EXPECT_EQ(Start()->text(), "0:00:10");
+  Type(End(), "0:00:20");
+  TTrimRangeBar* range = Range();
+  Drag(range, OverEnd(), QPoint(XOf(3, 30), 11));
+  EXPECT_EQ(End()->text(), "0:00:12");
+  Drag(range, OverStart(), QPoint(range->width() - 1, 11));
+  EXPECT_EQ(Start()->text(), "0:00:10") << "the start cannot be dragged into the last two seconds";
+
+  const QPoint at(XOf(11, 30), 11);
+  QTest::mouseClick(range, Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(End()->text(), "0:00:11");
+  Drag(range, OverEnd(), QPoint(range->width() * 3 / 4, 11));
+  const std::int64_t end = range->Markers().RangeEndSec();
+  EXPECT_GE(end, 21);
+  EXPECT_EQ(End()->text().toStdString(), DurationText(end));
   Click("btnOk");
   EXPECT_EQ(rec.TrimStart, 10000000);
-  EXPECT_EQ(rec.TrimLength, (range->PositionU() - 10) * 1000000);
+  EXPECT_EQ(rec.TrimLength, (end - 10) * 1000000);
+}
+
+// What the bar shows: the kept range in orange between the start and end
+// marker pictures, the rest of the time line dark.
+TEST_F(TrimDialogTest, RangeBarShowsTheMarkersAndTheKeptRange) {
+  TlvFilesRecord rec = ListedTitle("sample", 0);
+  rec.TrimStart = 6000000;
+  rec.TrimLength = 12000000;
+  Open(rec);
+  TTrimRangeBar* range = Range();
+  const QImage bar = range->grab().toImage();
+  const int left = range->Markers().LeftMarkX();
+  const int right = range->Markers().RightMarkX();
+  EXPECT_NEAR(left, XOf(6, 30) - 6, 1);
+  EXPECT_NEAR(right, XOf(18, 30) - 6, 1);
+  const int band = 10;
+  EXPECT_EQ(bar.pixelColor((left + right) / 2 + 6, band), QColor(255, 153, 0));
+  EXPECT_NE(bar.pixelColor(left / 2, band), QColor(255, 153, 0)) << "before the start";
+  EXPECT_NE(bar.pixelColor((right + range->width()) / 2 + 6, band), QColor(255, 153, 0)) << "after the end";
+  // Each marker picture stands where its marker is: its staff at its outer edge.
+  const int top = (range->height() - range->StartPicture().height()) / 2;
+  const QImage start = range->StartPicture();
+  const QImage end = range->EndPicture();
+  for (int y : {2, 8, 14}) {
+    EXPECT_EQ(bar.pixelColor(left + 1, top + y), start.pixelColor(1, y)) << y;
+    EXPECT_EQ(bar.pixelColor(right + 10, top + y), end.pixelColor(10, y)) << y;
+  }
+  EXPECT_NE(start.pixelColor(1, 14), bar.pixelColor(left + 6, top + 14)) << "the staff differs from the ground";
 }
 
 TEST_F(TrimDialogTest, EndBeforeStartIsRefused) {
@@ -229,7 +272,8 @@ TEST_F(TrimDialogTest, ChosenChaptersAreTheTimeLine) {
   Open(rec, "three_titles", "0:00:10");
   EXPECT_EQ(Start()->text(), "0:00:00");
   EXPECT_EQ(End()->text(), "0:00:10");
-  EXPECT_EQ(Range()->Max(), 10);
+  EXPECT_EQ(Range()->Markers().RangeEndSec(), 10);
+  EXPECT_EQ(Range()->Markers().RightMarkX(), Range()->Markers().MarkSpan());
   auto* picture = Find<VideoSurface>(dialog_.get(), "imgPreview");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->CurrentImage().isNull(); }, 10000));
   const QImage first = picture->CurrentImage();

@@ -32,7 +32,7 @@ void Send(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButtons held, Q
   QApplication::sendEvent(view, &event);
 }
 
-// A 400 x 300 picture shown at half size in an 200 x 150 view; one layer at
+// A 400 x 300 picture shown smaller in a 200 x 150 view, within its margin; one layer at
 // (100, 100) of 80 x 40 picture pixels.
 class LayerViewTest : public ::testing::Test {
  protected:
@@ -49,11 +49,13 @@ class LayerViewTest : public ::testing::Test {
   }
   // Presses at a picture point, moves by a picture distance, releases.
   void Drag(QPointF from, QPointF by, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    const QPointF start = from / 2, end = (from + by) / 2;
+    const QPointF start = ViewPoint(from), end = ViewPoint(from + by);
     Send(view_.get(), QEvent::MouseButtonPress, start, Qt::LeftButton, keys);
     Send(view_.get(), QEvent::MouseMove, end, Qt::LeftButton, keys);
     Send(view_.get(), QEvent::MouseButtonRelease, end, Qt::NoButton, keys);
   }
+
+  QPointF ViewPoint(QPointF picturePoint) const { return view_->PictureToView(QRectF(picturePoint, QSizeF())).topLeft(); }
 
   std::unique_ptr<TLayerView> view_;
 };

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -24,12 +25,16 @@
 #include <memory>
 
 #include "app/global_object.h"
+#include "app/disc_opening.h"
 #include "app/settings_store.h"
 #include "app/title_row_texts.h"
 #include "app/ui/application.h"
+#include "conversion/leftover_outputs.h"
+#include "profiles/profile_files.h"
 #include "window/desktop_links.h"
 #include "window/directory_chooser.h"
 #include "window/main_window.h"
+#include "window/manual.h"
 #include "window/output_folder_row.h"
 #include "window/title_list.h"
 #include "dvd/drive_scan.h"
@@ -242,6 +247,7 @@ TEST_F(MainWindowTest, DiscInsertedLaterIsOfferedWithoutARestart) {
 TEST_F(MainWindowTest, FailedOpeningsClearTheListAndSayWhy) {
   const std::string empty = root_ + "/empty";
   fs::create_directories(empty);
+  fs::create_symlink(root_ + "/loop", root_ + "/loop");
   struct Case {
     std::string drive;
     std::string caption;
@@ -250,7 +256,13 @@ TEST_F(MainWindowTest, FailedOpeningsClearTheListAndSayWhy) {
   };
   const std::string noTitles = "No DVD title(s) found. Maybe not a valid DVD.\nThe disc's title table (VIDEO_TS.IFO) ";
   const Case cases[] = {
-      {root_ + "/missing.iso", "Warning", "Can't find a DVD Disk!", MessageIcon::Warning},
+      // Each unreadable name is told with its reason.
+      {root_ + "/missing.iso", "Warning",
+       "Can't find a DVD Disk!\n" + root_ + "/missing.iso: No such file or directory. " + kNameADiscText,
+       MessageIcon::Warning},
+      {root_ + "/loop", "Warning", "Can't find a DVD Disk!\n" + root_ + "/loop: Too many levels of symbolic links.",
+       MessageIcon::Warning},
+      {"", "Warning", "Can't find a DVD Disk!\nNo drive, image or folder was named.", MessageIcon::Warning},
       {empty, "Message", noTitles + "cannot be read.", MessageIcon::Information},
       // A title table that crashes the disc library: the window lives on.
       {test::DamagedDisc("three_titles", test::IfoDamage::TruncatedVideoManager, "window_truncated_ifo"), "Message",
@@ -701,6 +713,25 @@ TEST_F(MainWindowTest, OutputFolderFieldFollowsTheFallbackOfARun) {
   EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(fallback)));
 }
 
+// A conversion that died left an unfinished file of ours: the window offers
+// to remove it at its start; other programs' ".part" files stay.
+TEST_F(MainWindowTest, LeftoversOfADeadConversionAreOfferedForRemoval) {
+  const std::string out = root_ + "/out";
+  fs::create_directories(out);
+  std::ofstream(out + "/DVD Title 1_(new).mp4.part") << "x";
+  std::ofstream(out + "/download.zip.part") << "x";
+  WriteString(root_ + "/config/" + kSettingsIniFile, "settings", "OutPutDir", out);
+  messages_.answers = {true};
+  Show();
+  ASSERT_EQ(messages_.asked.size(), 1u);
+  EXPECT_EQ(messages_.asked[0].first, kLeftoversCaption);
+  EXPECT_NE(messages_.asked[0].second.find("left 1 unfinished file(s) in " + out + ":\n  DVD Title 1_(new).mp4.part\n"),
+            std::string::npos)
+      << messages_.asked[0].second;
+  EXPECT_FALSE(fs::exists(out + "/DVD Title 1_(new).mp4.part"));
+  EXPECT_TRUE(fs::exists(out + "/download.zip.part"));
+}
+
 TEST_F(MainWindowTest, PlugInMessagesGoToTheDiagnosticLog) {
   Show();
   ::testing::internal::CaptureStderr();
@@ -798,7 +829,8 @@ TEST_F(MainWindowTest, MenusHaveMnemonicsAndTheUsualKeysWork) {
   opened_.clear();
   QTest::keyClick(List(), Qt::Key_F1);
   ASSERT_EQ(opened_.size(), 1u);
-  EXPECT_EQ(opened_[0].toString().toStdString(), GlobalObject->HelpUrl());
+  EXPECT_EQ(opened_[0], ManualUrl());
+  EXPECT_TRUE(QFileInfo(opened_[0].toLocalFile()).isFile()) << "the manual comes with the program";
   messages_.asked.clear();
   QTest::keyClick(List(), Qt::Key_Q, Qt::ControlModifier);
   ASSERT_EQ(messages_.asked.size(), 1u);

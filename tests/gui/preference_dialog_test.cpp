@@ -219,20 +219,30 @@ TEST_F(PreferenceTest, TitlesConvertedAtOnceKeepToTheCores) {
   EXPECT_EQ(atOnce->value(), DefaultParallelTitles());
 }
 
-// "Crop black bars automatically": off until ticked, stored by Ok, cleared by Default.
-TEST_F(PreferenceTest, AutoCropIsStoredOnOk) {
-  Show();
-  QCheckBox* autoCrop = Find<QCheckBox>("ckAutoCrop");
-  EXPECT_EQ(autoCrop->text(), "Crop black bars &automatically");
-  EXPECT_FALSE(autoCrop->isChecked());
-  autoCrop->setChecked(true);
-  Press("btnOk");
-  EXPECT_EQ(Stored("autoCropBars"), "1");
-  Show();
-  EXPECT_TRUE(autoCrop->isChecked());
-  Press("btnDefault");
-  Press("btnOk");
-  EXPECT_EQ(Stored("autoCropBars"), "0");
+// "Crop black bars automatically" and the .srt files: off until ticked,
+// stored by Ok, cleared by Default.
+TEST_F(PreferenceTest, TickBoxesAreStoredOnOk) {
+  struct Box {
+    const char* name;
+    const char* text;
+    const char* key;
+  };
+  for (const Box& box : {Box{"ckAutoCrop", "Crop black bars &automatically", "autoCropBars"},
+                         Box{"ckSrtFiles", "Write subtitles as &text (.srt) beside each file", "writeSrtFiles"}}) {
+    SCOPED_TRACE(box.name);
+    Show();
+    QCheckBox* tick = Find<QCheckBox>(box.name);
+    EXPECT_EQ(tick->text(), box.text);
+    EXPECT_FALSE(tick->isChecked());
+    tick->setChecked(true);
+    Press("btnOk");
+    EXPECT_EQ(Stored(box.key), "1");
+    Show();
+    EXPECT_TRUE(tick->isChecked());
+    Press("btnDefault");
+    Press("btnOk");
+    EXPECT_EQ(Stored(box.key), "0");
+  }
 }
 
 TEST_F(PreferenceTest, BrowseChecksTheChosenFolderAndStoresItAtOnce) {

@@ -69,19 +69,19 @@ class PickerTest : public ::testing::Test {
 TEST_F(PickerTest, MainWindowChoiceIsStoredAtOnce) {
   Make(ProfilePicker::Choice::StoreAtOnce, ProfilePicker::Opening::Above);
   EXPECT_EQ(field_->text(), "ZUNE - MPEG-4 AVC Video (*.mp4)");
-  EXPECT_EQ(list_->count(), 3);
+  EXPECT_EQ(list_->count(), 4);
   EXPECT_FALSE(list_->isVisible());
 
   QTest::mouseClick(arrow_, Qt::LeftButton);
   ASSERT_TRUE(list_->isVisible());
-  EXPECT_EQ(list_->height(), 3 * 20 + 20);
+  EXPECT_EQ(list_->height(), 4 * 20 + 20);
   EXPECT_EQ(list_->geometry().bottom() + 1, field_->mapTo(window_.get(), QPoint(0, 0)).y());
 
   // Only the leftmost 20 pixels of a heading toggle it.
   PressRow(1, 25);
-  EXPECT_EQ(list_->count(), 3);
+  EXPECT_EQ(list_->count(), 4);
   PressRow(1, 5);
-  EXPECT_EQ(list_->count(), 13);
+  EXPECT_EQ(list_->count(), 14);
   ASSERT_TRUE(list_->isVisible());
 
   QSignalSpy chosen(picker_, &ProfilePicker::profileChosen);
@@ -113,8 +113,8 @@ TEST_F(PickerTest, DoubleClickTogglesAHeadingOnce) {
   Make(ProfilePicker::Choice::StoreAtOnce, ProfilePicker::Opening::Above);
   QTest::mouseClick(arrow_, Qt::LeftButton);
   ASSERT_TRUE(list_->isVisible());
-  ASSERT_EQ(list_->count(), 3);
-  for (const auto& [x, count] : {std::pair{5, 13}, {100, 3}, {5, 13}}) {
+  ASSERT_EQ(list_->count(), 4);
+  for (const auto& [x, count] : {std::pair{5, 14}, {100, 4}, {5, 14}}) {
     const QRect rect = list_->visualItemRect(list_->item(1));
     const QPoint at = list_->viewport()->mapTo(window_.get(), QPoint(rect.left() + x, rect.center().y()));
     QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {}, at);
@@ -125,9 +125,9 @@ TEST_F(PickerTest, DoubleClickTogglesAHeadingOnce) {
 
 TEST_F(PickerTest, ListIsCappedAndHidesOnAPressElsewhere) {
   Make(ProfilePicker::Choice::StoreAtOnce, ProfilePicker::Opening::Above, {0, 1, 2});
-  ASSERT_EQ(list_->count(), 23);
+  ASSERT_EQ(list_->count(), 24);
   QTest::mouseClick(arrow_, Qt::LeftButton);
-  EXPECT_EQ(list_->height(), 422);  // 23 rows × 20 is more than 422
+  EXPECT_EQ(list_->height(), 422);  // 24 rows × 20 is more than 422
 
   QTest::mousePress(window_.get(), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(list_->isVisible());
@@ -138,20 +138,35 @@ TEST_F(PickerTest, SettingsDialogChoiceWaitsForOk) {
 
   QTest::mouseClick(arrow_, Qt::LeftButton);
   ASSERT_TRUE(list_->isVisible());
-  EXPECT_EQ(list_->height(), 10 * 20 + 20);
+  EXPECT_EQ(list_->height(), 11 * 20 + 20);
   EXPECT_EQ(list_->geometry().top(), field_->mapTo(window_.get(), QPoint(0, field_->height() - 1)).y());
 
   // A double click toggles a heading wherever it lands.
   const int heading = RowOf("General Video formates");
   const QRect rect = list_->visualItemRect(list_->item(heading));
   QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 100, rect.center().y()));
-  EXPECT_EQ(list_->count(), 20);
+  EXPECT_EQ(list_->count(), 21);
 
   PressRow(RowOf("OGG Vorbis Audio Codec (*.ogg)"), 40);
   EXPECT_EQ(picker_->SelectedCode(), 205);
   EXPECT_EQ(picker_->SelectedName(), "OGG Vorbis Audio Codec (*.ogg)");
   EXPECT_EQ(field_->text(), "OGG Vorbis Audio Codec (*.ogg)");
   EXPECT_EQ(ReadString(ini_, "settings", "FormatCode", "none"), "none");
+}
+
+// The profiles for today's players: a group of their own after the others,
+// with codes that no described profile has.
+TEST_F(PickerTest, TodaysPlayersFollowTheOtherGroups) {
+  Make(ProfilePicker::Choice::StoreAtOnce, ProfilePicker::Opening::Above, {3});
+  std::vector<std::string> texts;
+  for (int row = 0; row < list_->count(); ++row) texts.push_back(list_->item(row)->text().toStdString());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Zune Video", "General Video formates", "General Audio formates",
+                                             "Today's players", "MP4 H.264 \u2013 phone/tablet", "MP4 H.264 \u2013 TV",
+                                             "MKV H.265", "AV1", "MKV copy"}));
+  QTest::mouseClick(arrow_, Qt::LeftButton);
+  PressRow(RowOf("MKV copy"), 40);
+  EXPECT_EQ(ReadString(ini_, "settings", "FormatName", ""), "MKV copy");
+  EXPECT_EQ(ReadString(ini_, "settings", "FormatCode", ""), "304");
 }
 
 TEST_F(PickerTest, RowsAreDrawnInThePickerColours) {

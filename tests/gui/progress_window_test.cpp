@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -32,6 +34,7 @@ extern "C" {
 #include "app/application_title.h"
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
+#include "app/title_job.h"
 #include "controls/picture_button.h"
 #include "conversion/conversion_start.h"
 #include "conversion/ui/power_off.h"
@@ -128,7 +131,7 @@ class ProgressRunTest : public ::testing::Test {
   }
 
   // Runs with `watch` called every few milliseconds while the window is up.
-  void Run(const StartedConversion& started, std::function<void()> watch) {
+  void Run(StartedConversion& started, std::function<void()> watch) {
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -141,7 +144,7 @@ class ProgressRunTest : public ::testing::Test {
   // a row's progress cell, from inside the progress event (a short task can
   // start and end between two polls); so it only looks, as a handler of that
   // event must not wait for the run.
-  void RunLooking(const StartedConversion& started, const std::function<void()>& look) {
+  void RunLooking(StartedConversion& started, const std::function<void()>& look) {
     host_.onCell = [&] {
       if (window_.isVisible()) look();
     };
@@ -210,7 +213,7 @@ TEST_F(ProgressRunTest, FollowsEveryTaskThenOpensTheFolderOnce) {
   setenv(kShutdownCommandVariable, ("touch \"" + poweredOff + "\"").c_str(), 1);
   Control<QCheckBox>("ckShutDown")->setChecked(true);
   Control<QCheckBox>("ckOpen")->setChecked(false);  // ticked again when the window opens
-  const StartedConversion started = Start({0, 1, 2}, 2'000'000);
+  StartedConversion started = Start({0, 1, 2}, 2'000'000);
 
   std::set<QString> numbers, lengths, speeds, titleLeft, runLeft;
   bool blueBeforeFirstPicture = true;
@@ -259,7 +262,7 @@ TEST_F(ProgressRunTest, FollowsEveryTaskThenOpensTheFolderOnce) {
 TEST_F(ProgressRunTest, TwoTitlesAtOnceAreNamedTogether) {
   if (MaxParallelTitles() < 2) GTEST_SKIP() << "one core";
   StoreParallelTitles(ini_.settings, 2);
-  const StartedConversion started = Start({0, 1, 2}, 2'000'000);
+  StartedConversion started = Start({0, 1, 2}, 2'000'000);
   ASSERT_EQ(started.TitlesAtOnce, 2);
   std::set<QString> numbers, outputs;
   RunLooking(started, [&] {
@@ -282,7 +285,7 @@ TEST_F(ProgressRunTest, TwoTitlesAtOnceAreNamedTogether) {
 
 TEST_F(ProgressRunTest, CancelDuringTheSecondTaskEndsTheRun) {
   // The 20-second title second, so it is still running when Cancel comes.
-  const StartedConversion started = Start({1, 0, 2}, 0);
+  StartedConversion started = Start({1, 0, 2}, 0);
   bool cancelled = false;
   Run(started, [&] {
     if (!cancelled && Label("lblProgress") == "[2/3]") {
@@ -300,8 +303,67 @@ TEST_F(ProgressRunTest, CancelDuringTheSecondTaskEndsTheRun) {
   EXPECT_TRUE(boxes_.shown.empty());  // stopped, not failed
 }
 
+// Cancel returns at once and the window goes on painting while the stopped
+// task finishes: here the task cannot finish until the window has painted
+// once after the Cancel (its frame hook waits for that, and gives up after
+// a while so that a window that does not paint fails instead of hanging).
+TEST_F(ProgressRunTest, CancelKeepsTheWindowPaintingWhileTheTaskFinishes) {
+  StartedConversion started;
+  std::mutex mutex;
+  std::condition_variable painted;
+  bool cancelled = false, paintedAfterCancel = false, hookGaveUp = false;
+  struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) onPaint();
+      return false;
+    }
+  } watch;
+  watch.onPaint = [&] {
+    std::lock_guard lock(mutex);
+    if (!cancelled) return;
+    paintedAfterCancel = true;
+    painted.notify_all();
+  };
+  encoder_.SetOnCustomHook([&](TFFEncoder*, PHookInfo) {
+    std::unique_lock lock(mutex);
+    if (cancelled && !painted.wait_for(lock, std::chrono::seconds(20), [&] { return paintedAfterCancel; }))
+      hookGaveUp = true;
+  });
+  records_.clear();
+  {
+    TDVDTitleInfo info;
+    ASSERT_TRUE(DVDPlugIn::GetTitleInfo(1, info));
+    records_.push_back(NewTitleJob(1, info));
+    records_.back().Brightness = kNeutralBrightness + 40;  // so that every picture goes through the hook
+    host_.captions.push_back("DVD Title 2");
+    host_.cells.assign(1, "");
+    const std::vector<TitleRowRef> rows = {{host_.captions.back(), true, &records_[0]}};
+    started = StartConversion(rows, drive_, ini_, encoder_, boxes_);
+    ASSERT_TRUE(started.Ready);
+  }
+  Control<QPushButton>("btnCancel")->installEventFilter(&watch);
+  bool stillShownAfterClick = false;
+  Run(started, [&] {
+    if (cancelled || Label("lblProgress") != "[1/1]") return;
+    {
+      std::lock_guard lock(mutex);
+      cancelled = true;
+    }
+    Control<QPushButton>("btnCancel")->click();
+    stillShownAfterClick = window_.isVisible() && !Control<QPushButton>("btnCancel")->isEnabled();
+  });
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(stillShownAfterClick) << "Cancel waits for the task to finish";
+  EXPECT_TRUE(paintedAfterCancel);
+  EXPECT_FALSE(hookGaveUp) << "the window did not paint while the task finished";
+  EXPECT_FALSE(window_.isVisible());
+  EXPECT_EQ(host_.cells[0], "Cancelled");
+  encoder_.SetOnCustomHook({});
+}
+
 TEST_F(ProgressRunTest, PauseThenCancelEnds) {
-  const StartedConversion started = Start({0}, 0);
+  StartedConversion started = Start({0}, 0);
   bool paused = false, resumable = false;
   Run(started, [&] {
     if (!paused && Label("lblProgress") == "[1/1]") {
@@ -323,7 +385,7 @@ TEST_F(ProgressRunTest, SnapshotSavesThePreviewPictureAndTheBox) {
   const std::string snaps = dir_ + "/snaps";
   host_.settingsIni = ini_.settings;
   WriteString(ini_.settings, kSettingsSection, "SnapOutPutDir", snaps);
-  const StartedConversion started = Start({0}, 0);
+  StartedConversion started = Start({0}, 0);
   bool pressedEarly = false, snapped = false;
   Run(started, [&] {
     if (!pressedEarly) {
@@ -348,9 +410,10 @@ TEST_F(ProgressRunTest, SnapshotSavesThePreviewPictureAndTheBox) {
 }
 
 TEST_F(ProgressRunTest, FailedTasksAreReportedWithTheReason) {
-  // An odd frame size: the task fails when its filters and encoders are set up.
-  WriteString(ini_.settings, FormatSection(kDefaultFormatCode), "paraVideoSize", "321x241");
-  const StartedConversion started = Start({1, 2}, 1'000'000);
+  // A frame rate MPEG-1 does not have: the task fails when its encoder is opened.
+  StoreCurrentProfile(ini_.settings, ProfileName(100), 100);
+  WriteString(ini_.settings, FormatSection(100), "paraFrameRate", "7");
+  StartedConversion started = Start({1, 2}, 1'000'000);
   Run(started, [] {});
   EXPECT_TRUE(boxes_.shown.empty());  // the report tells it
   EXPECT_TRUE(host_.cellsAtOpen.empty());
@@ -368,7 +431,7 @@ TEST_F(ProgressRunTest, FailedTasksAreReportedWithTheReason) {
 // sectors that could not be read, not a success.
 TEST_F(ProgressRunTest, DamagedTitleIsReportedWithWhatCameOut) {
   UseDisc(test::DiscImage("truncated"));
-  const StartedConversion started = Start({0}, 0);
+  StartedConversion started = Start({0}, 0);
   Run(started, [] {});
   ASSERT_EQ(window_.Outcomes().size(), 1u);
   const TaskOutcome& outcome = window_.Outcomes()[0];
@@ -405,7 +468,7 @@ class CancelledReportTest : public ProgressRunTest, public ::testing::WithParamI
 TEST_P(CancelledReportTest, KeepsOrRemovesTheCancelledFile) {
   const CancelledCase& c = GetParam();
   host_.settingsIni = ini_.settings;
-  const StartedConversion started = Start({1, 0, 2}, 0);
+  StartedConversion started = Start({1, 0, 2}, 0);
   bool cancelled = false;
   Run(started, [&] {
     // Once two seconds of the second title are out.
@@ -484,7 +547,7 @@ std::vector<std::string> FromTheLock(std::vector<std::string> record) {
 TEST_F(ProgressRunTest, KeepsTheComputerAwakeWhileItRuns) {
   test::PrivateSystemBus::ClearRecord();
   SetApplicationTitle("Kestrix DVD to ZUNE Converter");
-  const StartedConversion started = Start({0}, 1'000'000);
+  StartedConversion started = Start({0}, 1'000'000);
   std::vector<std::string> whileRunning;
   Run(started, [&] { whileRunning = FromTheLock(test::PrivateSystemBus::Record()); });
   ASSERT_EQ(whileRunning.size(), 1u);
@@ -518,7 +581,8 @@ TEST_P(PowerOffTest, AfterTheLastTitle) {
   test::PrivateSystemBus::ClearRecord();
   Control<QCheckBox>("ckShutDown")->setChecked(true);
   Control<QCheckBox>("ckOpen")->setChecked(false);
-  Run(Start({0}, 1'000'000), [] {});
+  StartedConversion started = Start({0}, 1'000'000);
+  Run(started, [] {});
 
   // systemctl is started, not waited for.
   std::vector<std::string> asked;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -239,6 +240,71 @@ TEST_F(WatermarkDialogTest, StoredItemsReopenAndCancelWritesNothing) {
   EXPECT_EQ(kept.TextAlpha, 90);
   EXPECT_EQ(kept.StartSec, 5);
   EXPECT_EQ(kept.EndSec, 9);
+}
+
+// A layer that reaches past the picture, or into the title's crop margins,
+// is cut from the file: the view hatches the part that will be cut and a
+// line under it says so; inside again, both go.
+TEST_F(WatermarkDialogTest, ThePartOfALayerThatWillBeCutIsShown) {
+  rec_.CropLeft = 40;
+  rec_.CropTop = 16;
+  rec_.CropRight = 40;
+  rec_.CropBottom = 16;
+  Open();
+  auto* view = Find<TLayerView>("ImgView");
+  auto* cut = Find<QLabel>("lblCut");
+  EXPECT_EQ(view->OutputArea(), QRectF(40, 16, 640, 544));
+  Find<QPushButton>("btnAddText")->click();
+  EXPECT_TRUE(cut->text().isEmpty());
+  struct Case {
+    const char* where;
+    QPointF topLeft;
+    bool cut;
+  };
+  const QSizeF size = view->Layer(0).Location.size();
+  const Case cases[] = {
+      {"in the middle", {300, 280}, false},
+      {"past the right edge", {720 - size.width() / 2, 280}, true},
+      {"in the left crop margin only", {20, 280}, true},
+      {"on the crop line", {40, 16}, false},
+      {"below the picture", {300, 570}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    view->SetLayerLocation(0, QRectF(c.topLeft, size));
+    EXPECT_EQ(view->LayerIsCut(0), c.cut);
+    EXPECT_EQ(cut->text().isEmpty(), !c.cut);
+    // The hatching is drawn in red over the part outside, only there.
+    const QImage shown = view->grab().toImage();
+    const QRectF layer = view->PictureToView(QRectF(c.topLeft, size));
+    const QRectF kept = layer.intersected(view->PictureToView(view->OutputArea()));
+    int redOutside = 0, redInside = 0;
+    for (int y = static_cast<int>(layer.top()) + 1; y < layer.bottom() - 1; ++y)
+      for (int x = static_cast<int>(layer.left()) + 1; x < layer.right() - 1; ++x) {
+        if (x < 0 || y < 0 || x >= shown.width() || y >= shown.height()) continue;
+        const QColor pixel = shown.pixelColor(x, y);
+        const bool red = pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60;
+        // Two pixels either side of the crop line are left to its smoothing.
+        if (kept.adjusted(2, 2, -2, -2).contains(QPointF(x, y)))
+          redInside += red;
+        else if (!kept.adjusted(-2, -2, 2, 2).contains(QPointF(x, y)))
+          redOutside += red;
+      }
+    EXPECT_EQ(redOutside > 0, c.cut);
+    EXPECT_EQ(redInside, 0);
+  }
+}
+
+// "&Help" asks the owner for the manual's page on watermarks.
+TEST_F(WatermarkDialogTest, HelpAsksForTheWatermarkPage) {
+  Open();
+  int asked = 0;
+  QObject::connect(dialog_.get(), &TfrmWaterMark::btnHelpClick, [&] { ++asked; });
+  auto* help = Find<QPushButton>("btnHelp");
+  EXPECT_EQ(help->text(), "&Help");
+  help->click();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(dialog_->isVisible());
 }
 
 TEST_F(WatermarkDialogTest, UnreadablePictureIsReportedAndAddsNothing) {

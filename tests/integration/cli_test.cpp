@@ -23,11 +23,14 @@ extern "C" {
 #include "profiles/output_options.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
+#include "profiles/text_subtitles.h"
+#include "profiles/todays_formats.h"
 #include "support/cli_program.h"
 #include "support/damaged_ifo.h"
 #include "support/decoded_media.h"
 #include "support/frame_code.h"
 #include "support/run_program.h"
+#include "support/stream_languages.h"
 #include "support/test_env.h"
 #include "support/tones.h"
 
@@ -188,10 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cli, FailingTaskExitsWithOneAndItsText) {
   const Cli cli("failing");
   ASSERT_EQ(cli.Run({"profiles"}).exitCode, 0);  // puts the settings file in place
-  // An odd frame size: the task fails when its filters and encoders are set up.
-  WriteString(cli.SettingsIni(), FormatSection(kDefaultFormatCode), "paraVideoSize", "321x241");
-  const test::ProgramResult result =
-      cli.Run({"convert", test::DiscFolder("three_titles"), "--title", "2", "--title", "3", "--out", cli.Out()});
+  // A frame rate MPEG-1 does not have: the task fails when its encoder is opened.
+  WriteString(cli.SettingsIni(), FormatSection(100), "paraFrameRate", "7");
+  const test::ProgramResult result = cli.Run({"convert", test::DiscFolder("three_titles"), "--title", "2", "--title",
+                                              "3", "--profile", "100", "--out", cli.Out()});
   EXPECT_EQ(result.exitCode, 1) << result.output;
   EXPECT_TRUE(Contains(result.output, "DVD Title 2 could not be converted: ")) << result.output;
   EXPECT_TRUE(Contains(result.output, "DVD Title 3 could not be converted: ")) << result.output;
@@ -361,7 +364,7 @@ TEST(Cli, DamagedTimeStampsNeverStretchTheTitle) {
 TEST(Cli, StoppedTitleIsKeptWithItsTrueLength) {
   const Cli cli("stopped");
   test::Hardship hardship;
-  hardship.interruptOnceExists = cli.Out() + "/DVD Title 1_(new).mp4";
+  hardship.interruptOnceExists = cli.Out() + "/DVD Title 1_(new).mp4.part";  // named once it ends
   hardship.interruptAtBytes = 256 * 1024;
   const test::ProgramResult result = cli.Run({"convert", test::DiscFolder("bench40"), "--out", cli.Out()}, hardship);
   EXPECT_EQ(result.exitCode, 1) << result.output;
@@ -372,6 +375,30 @@ TEST(Cli, StoppedTitleIsKeptWithItsTrueLength) {
   const ContainerLengths lengths = LengthsOf(kept);
   EXPECT_GT(lengths.pictureSeconds, 0.5);
   EXPECT_LT(lengths.pictureSeconds, 39.0);
+}
+
+// A profile with "TextSubtitles=1" writes the chosen subtitle stream as its
+// MP4's text track, and --srt as a .srt beside it too; the pair takes a name
+// that neither file has yet, and both are printed.
+TEST(Cli, SubtitlesBecomeATextTrackAndASrtFile) {
+  const Cli cli("text_subtitles");
+  const std::string formatIni = fs::path(cli.SettingsIni()).parent_path() / kFormatIniFile;
+  InstallProfileFiles(formatIni, cli.SettingsIni());
+  WriteString(formatIni, FormatSection(1), kTextSubtitlesKey, "1");
+  fs::create_directories(cli.Out());
+  std::ofstream(cli.Out() + "/DVD Title 1_(new).srt") << "someone else's";
+  const test::ProgramResult result = cli.Run({"convert", test::DiscFolder("text_captions"), "--profile", "1",
+                                              "--subtitle", "32", "--srt", "--out", cli.Out()});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string file = cli.Out() + "/DVD Title 1_(new_1).mp4", srt = cli.Out() + "/DVD Title 1_(new_1).srt";
+  EXPECT_TRUE(Contains(result.output, file + "\n" + srt + "\n")) << result.output;
+  EXPECT_EQ(test::StreamLanguage(file, AVMEDIA_TYPE_SUBTITLE), "eng");
+  std::ifstream in(srt);
+  const std::string captions((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(Contains(captions, "1\n00:00:00,520 --> 00:00:02,2")) << captions;
+  EXPECT_TRUE(Contains(captions, "5\n00:00:09,600 --> ")) << captions;
+  std::ifstream other(cli.Out() + "/DVD Title 1_(new).srt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(other)), std::istreambuf_iterator<char>()), "someone else's");
 }
 
 TEST(Cli, TrimPastTheEndIsRefusedBeforeTheRun) {
@@ -403,12 +430,12 @@ TEST(Cli, ClosedOutputStillConvertsEveryTitle) {
   EXPECT_TRUE(fs::is_empty(cli.Temp()));
 }
 
-// Ctrl+C while the titles are still being set up (the first title's file
-// exists, empty): no run, no empty file, no temporary folder.
+// Ctrl+C while the titles are still being set up (the run has made its
+// temporary folder): no run, no file, no temporary folder.
 TEST(Cli, InterruptDuringSetUpLeavesNothingBehind) {
   const Cli cli("setup_interrupt");
   test::Hardship hardship;
-  hardship.interruptOnceExists = cli.Out() + "/DVD Title 1_(new).mp4";
+  hardship.interruptOnceExists = cli.Temp();
   const test::ProgramResult result = cli.Run({"convert", test::DiscImage("twelve_titles"), "--out", cli.Out()}, hardship);
   EXPECT_EQ(result.exitCode, 1) << result.output;
   EXPECT_TRUE(Contains(result.output, "Stopped.\n")) << result.output;
@@ -472,7 +499,9 @@ TEST_P(CliProfileTest, ConvertsATitleWithTheProfile) {
   EXPECT_NEAR(raw->duration / double(AV_TIME_BASE), 2.0, 0.5);
   const int audioIndex = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   ASSERT_GE(audioIndex, 0);
-  EXPECT_EQ(raw->streams[audioIndex]->codecpar->codec_id, FindEncoder(out.AudioCodec)->id);
+  if (out.AudioCodec != "copy") {
+    EXPECT_EQ(raw->streams[audioIndex]->codecpar->codec_id, FindEncoder(out.AudioCodec)->id);
+  }
   const int videoIndex = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (out.DisableVideo) {
     EXPECT_LT(videoIndex, 0);
@@ -480,11 +509,19 @@ TEST_P(CliProfileTest, ConvertsATitleWithTheProfile) {
   }
   ASSERT_GE(videoIndex, 0);
   const AVCodecParameters* picture = raw->streams[videoIndex]->codecpar;
-  if (!out.VideoCodec.empty()) {
+  if (!out.VideoCodec.empty() && out.VideoCodec != "copy") {
     EXPECT_EQ(picture->codec_id, FindEncoder(out.VideoCodec)->id);
   }
-  EXPECT_EQ(std::to_string(picture->width) + "x" + std::to_string(picture->height),
-            ReadString(ini.settings, section, "paraVideoSize", ""));
+  // A size fitted to the title lies within its box; the title's own size is the disc's.
+  const std::string size = ReadString(ini.settings, section, "paraVideoSize", "");
+  if (const auto box = UpToBox(size)) {
+    EXPECT_LE(picture->width, box->width);
+    EXPECT_LE(picture->height, box->height);
+  } else if (size == "as source") {
+    EXPECT_EQ(std::to_string(picture->width) + "x" + std::to_string(picture->height), "720x576");
+  } else {
+    EXPECT_EQ(std::to_string(picture->width) + "x" + std::to_string(picture->height), size);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, CliProfileTest, ::testing::ValuesIn(AllCodes()));

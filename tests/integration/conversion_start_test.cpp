@@ -19,6 +19,7 @@
 #include "profiles/profile_catalogue.h"
 #include "conversion/output_naming.h"
 #include "profiles/profile_files.h"
+#include "profiles/text_subtitles.h"
 #include "support/scripted_messages.h"
 #include "support/test_env.h"
 
@@ -272,10 +273,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"DVD Title 1 could not be converted: ", "no_disc"},
                      {"DVD Title 2 could not be converted: ", "no_disc"}},
                     {0, 1}},
+        // Refused before any title is set up ("libamr_nb" stands for this one).
         LeftOutCase{"unknownEncoder", false, "paraAudioEncoder", "libamr_nb", NoEdit, {},
-                    {{"DVD Title 1 could not be converted: ", "Unknown encoder"},
-                     {"DVD Title 2 could not be converted: ", "Unknown encoder"}},
-                    {0, 1}},
+                    {{"The audio encoder \"libopencore_amrnb\" of the profile \"",
+                      "is not an encoder this program has."}},
+                    {}},
         LeftOutCase{"chaptersNotOnTitle", false, nullptr, nullptr,
                     [](TlvFilesRecord& r) { r.ChapterFrom = r.ChapterTo = 9; }, {1},
                     {{"DVD Title 1 could not be converted: "}}, {0}},
@@ -358,6 +360,22 @@ TEST(TitleTaskOptions, TracksCarryTheDiscsLanguages) {
     EXPECT_EQ(options.Output.AudioLanguage, c.audio);
     EXPECT_EQ(options.Output.SubtitleLanguage, c.subtitle);
   }
+}
+
+// "TextSubtitles=1" in a profile's section asks for a text track, which
+// only MP4 files of profiles with a picture get.
+TEST(TitleTaskOptions, TextSubtitlesFollowTheProfile) {
+  const Config config("title_task_text_subtitles");
+  const ProfileIniFiles& ini = config.ini;
+  for (const int code : {1, 104, 200}) WriteString(ini.format, FormatSection(code), kTextSubtitlesKey, "1");
+  TDVDTitleInfo title{};
+  title.Width = 720;
+  title.Height = 576;
+  title.ChapterCount = 1;
+  const TlvFilesRecord rec = NewTitleJob(0, title);
+  const std::pair<int, const char*> cases[] = {{1, "mov_text"}, {0, ""}, {104, ""}, {200, ""}};
+  for (const auto& [code, codec] : cases)
+    EXPECT_EQ(TitleTaskOptionsOf(rec, title, ini, code, NoQuestion()).Output.SubtitleCodec, codec) << code;
 }
 
 TWmRec Item(const char* text, const char* imageFile) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,21 @@ TEST_F(InstalledTest, DesktopFilesPassTheValidators) {
   for (const std::string& icon : {std::string("scalable/apps/") + kAppId + ".svg", std::string("256x256/apps/") + kAppId + ".png"})
     EXPECT_TRUE(fs::exists(prefix_ + "/share/icons/hicolor/" + icon)) << icon;
   EXPECT_TRUE(fs::exists(prefix_ + "/share/man/man1/kestrix-cli.1"));
+}
+
+// The manual that Help and F1 open is installed with every picture it shows.
+TEST_F(InstalledTest, ManualComesWithItsPictures) {
+  const std::string manual = prefix_ + "/share/kestrix/data/manual/";
+  std::ifstream in(manual + "index.html");
+  ASSERT_TRUE(in) << manual;
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex picture("<img src=\"([^\"]+)\"");
+  int shown = 0;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), picture); it != std::sregex_iterator(); ++it) {
+    ++shown;
+    EXPECT_TRUE(fs::is_regular_file(manual + (*it)[1].str())) << (*it)[1].str();
+  }
+  EXPECT_GT(shown, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // the defaults name go together.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ extern "C" {
 #include "profiles/output_options.h"
 #include "profiles/profile_catalogue.h"
 #include "profiles/profile_files.h"
+#include "profiles/text_subtitles.h"
 #include "support/run_program.h"
 #include "support/test_env.h"
 
@@ -42,12 +44,48 @@ TEST(InstalledProfiles, PutInPlaceOnlyWhenMissing) {
   EXPECT_EQ(ReadString(settingsIni, "formatInfo104", "paraVideoEncoder", ""), "libxvid");
 }
 
-std::vector<int> AllCodes() {
+// A file of an earlier version lacks the sections of the profiles added
+// since: they are added at start, and the user's own choices stay.
+// The MP4 profiles for today's players carry the chosen subtitles as a text
+// track; the Matroska, WebM and copy ones do not.
+TEST(InstalledProfiles, TodaysMp4ProfilesWriteTextSubtitles) {
+  const ProfileIniFiles ini{InstalledIniPath(kFormatIniFile), InstalledIniPath(kSettingsIniFile)};
+  for (const int code : {300, 301, 302, 303, 304}) EXPECT_EQ(ProfileWritesTextSubtitles(ini, code), code <= 301) << code;
+}
+
+TEST(InstalledProfiles, OlderFilesGainTheNewProfiles) {
+  const std::string dir = test::ScratchDir("installed_profiles_older");
+  const std::string formatIni = dir + "/config/" + kFormatIniFile, settingsIni = dir + "/config/" + kSettingsIniFile;
+  std::filesystem::create_directories(dir + "/config");
+  const auto before = [](const std::string& text, const std::string& section) {
+    return text.substr(0, text.find("[" + section + "]"));
+  };
+  WriteFileAtomically(formatIni, before(ReadWholeFile(InstalledIniPath(kFormatIniFile)), "formatInfo300"));
+  WriteFileAtomically(settingsIni, before(ReadWholeFile(InstalledIniPath(kSettingsIniFile)), "formatInfo300"));
+  WriteString(settingsIni, "formatInfo104", "paraVideoEncoder", "libxvid");
+  ASSERT_EQ(ReadString(settingsIni, "formatInfo304", "paraVideoEncoder", ""), "");
+
+  InstallProfileFiles(formatIni, settingsIni);
+  EXPECT_EQ(ReadString(formatIni, "formatInfo304", "Format", ""), "matroska-copy");
+  EXPECT_EQ(ReadString(settingsIni, "formatInfo302", "paraVideoEncoder", ""), "libx265");
+  EXPECT_EQ(ReadString(settingsIni, "formatInfo300", "Description", ""), ProfileName(300));
+  EXPECT_EQ(ReadString(settingsIni, "formatInfo104", "paraVideoEncoder", ""), "libxvid");
+  // Complete files stay as they are.
+  const std::string text = ReadWholeFile(settingsIni);
+  InstallProfileFiles(formatIni, settingsIni);
+  EXPECT_EQ(ReadWholeFile(settingsIni), text);
+}
+
+// Every profile that encodes (a copy of every stream needs the program's own stream set-up).
+std::vector<int> EncodingCodes() {
   std::vector<int> codes;
   const auto groups = ProfileGroups();
   for (size_t group = 0; group < groups.size(); ++group)
-    for (size_t entry = 0; entry < groups[group].names.size(); ++entry)
-      codes.push_back(FormatCode(static_cast<int>(group), static_cast<int>(entry)));
+    for (size_t entry = 0; entry < groups[group].names.size(); ++entry) {
+      const int code = FormatCode(static_cast<int>(group), static_cast<int>(entry));
+      if (ReadString(InstalledIniPath(kSettingsIniFile), FormatSection(code), "paraVideoEncoder", "") != "copy")
+        codes.push_back(code);
+    }
   return codes;
 }
 
@@ -165,11 +203,13 @@ TEST_P(ProfileDefaultsTest, ConvertsADiscTitle) {
   if (!out.VideoCodec.empty()) {
     EXPECT_EQ(picture->codec_id, FindEncoder(out.VideoCodec)->id);
   }
+  // "up to WxH" and "as source" are made the title's own by the builder.
+  const std::string size = ReadString(ini.settings, section, "paraVideoSize", "");
   EXPECT_EQ(std::to_string(picture->width) + "x" + std::to_string(picture->height),
-            ReadString(ini.settings, section, "paraVideoSize", ""));
+            size.starts_with("up to ") || size == "as source" ? out.FrameSize : size);
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, ProfileDefaultsTest, ::testing::ValuesIn(AllCodes()));
+INSTANTIATE_TEST_SUITE_P(Catalogue, ProfileDefaultsTest, ::testing::ValuesIn(EncodingCodes()));
 
 }  // namespace
 }  // namespace kx

@@ -18,6 +18,7 @@
 #include "dvd_title_probe.h"
 #include "engine/component/main_thread_queue.h"
 #include "player/ff_player.h"
+#include "support/make_media.h"
 
 namespace kx::test {
 namespace {
@@ -453,6 +454,164 @@ TEST_F(PlayerTest, StopDeliversStopBeforeItReturns) {
   EXPECT_TRUE(player_.Paused());
   TBitmap picture;
   EXPECT_EQ(player_.CurrentFrame(picture), -1);
+}
+
+// A handler may stop the player or open another title, whether handlers run
+// on the main thread or on the player's event thread: nothing waits for the
+// handler that called. A stop from a handler reports psStop once the handler
+// has returned; an Open from one silences the playback it replaced.
+TEST_F(PlayerTest, HandlersMayStopAndOpen) {
+  const int threads = ThreadCount();
+  for (const bool mainThread : {true, false}) {
+    SCOPED_TRACE(mainThread ? "handlers on the main thread" : "handlers on the event thread");
+    player_.TriggerEventInMainThread = mainThread;
+    std::mutex mutex;  // the event thread's handlers write states_ too
+    std::vector<TPlayState> states;
+    player_.OnState = [&](TFFPlayer* player, TPlayState state) {
+      {
+        std::lock_guard lock(mutex);
+        states.push_back(state);
+      }
+      if (state == TPlayState::psPlay) player->Stop(true);
+    };
+    const auto seen = [&] {
+      std::lock_guard lock(mutex);
+      return states;
+    };
+    ASSERT_TRUE(OpenSample());
+    ASSERT_TRUE(WaitFor([&] { return seen().size() >= 2; }, std::chrono::seconds(10)));
+    EXPECT_EQ(seen(), (std::vector<TPlayState>{TPlayState::psPlay, TPlayState::psStop}));
+    EXPECT_TRUE(player_.Paused());
+
+    // At a second into the sample, a handler opens three_titles instead.
+    {
+      std::lock_guard lock(mutex);
+      states.clear();
+    }
+    player_.OnState = [&](TFFPlayer*, TPlayState state) {
+      std::lock_guard lock(mutex);
+      states.push_back(state);
+    };
+    std::atomic<bool> switched{false};
+    player_.OnPosition = [&](TFFPlayer* player, std::int64_t pts) {
+      if (pts < kSecond || switched.exchange(true)) return;
+      DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 32));
+      EXPECT_TRUE(player->Open("opendvd:" + DiscFolder("three_titles"), &surface_, false));
+    };
+    ASSERT_TRUE(OpenSample());
+    // The sample was a second in; three_titles starts again at 0.
+    ASSERT_TRUE(WaitFor([&] { return switched && surface_.Last().second == 0; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitFor([&] { return surface_.Last().second >= 1; }, std::chrono::seconds(10)));
+    player_.Stop(true);
+    // One psPlay per playback; the replaced one ends unreported.
+    const std::vector<TPlayState> got = seen();
+    EXPECT_EQ(std::count(got.begin(), got.end(), TPlayState::psPlay), 2);
+    EXPECT_EQ(std::count(got.begin(), got.end(), TPlayState::psStop), 1);
+    EXPECT_EQ(got.back(), TPlayState::psStop);
+    player_.OnPosition = [this](TFFPlayer*, std::int64_t pts) { position_ = pts; };
+  }
+  player_.TriggerEventInMainThread = true;
+  EXPECT_EQ(ThreadCount(), threads) << "every stopped playback freed its threads";
+}
+
+// A surface of a size the test sets, keeping the last picture shown.
+class SizedSurface : public TVideoSurface {
+ public:
+  void ShowPicture(const TBitmap& picture, double displayAspect) override {
+    std::lock_guard lock(mutex_);
+    last_ = picture;
+    aspect_ = displayAspect;
+    ++shown_;
+  }
+  void ClearPicture() override {}
+  TSize SurfaceSize() const override {
+    std::lock_guard lock(mutex_);
+    return size_;
+  }
+  void Resize(int width, int height) {
+    std::lock_guard lock(mutex_);
+    size_ = {width, height};
+  }
+  TBitmap Last(double* aspect = nullptr) const {
+    std::lock_guard lock(mutex_);
+    if (aspect) *aspect = aspect_;
+    return last_;
+  }
+  int Shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  TSize size_;
+  TBitmap last_;
+  double aspect_ = -1;
+  int shown_ = 0;
+};
+
+// Rows of column `x` that are white.
+std::vector<int> WhiteRows(const TBitmap& picture, int x) {
+  std::vector<int> rows;
+  for (int y = 0; y < picture.Height; ++y)
+    if (picture.Row(y)[x * 3] == 255 && picture.Row(y)[x * 3 + 1] == 255) rows.push_back(y);
+  return rows;
+}
+
+// A title with sound only shows the sound: one band per channel, the wave
+// drawn from the band's middle, at the screen size (the owner's, else the
+// surface's, and the surface's again once it is resized).
+TEST_F(PlayerTest, SoundOnlyShowsItsWaveformAtTheScreenSize) {
+  const std::string file = ScratchDir("player_waveform") + "/left_tone.wav";
+  // Left channel a full-scale 440 Hz tone, right channel silent.
+  MakeMedia({"-f", "lavfi", "-i", "aevalsrc=sin(440*2*PI*t)|0:s=48000:d=20"}, file);
+  SizedSurface surface;
+  surface.Resize(320, 200);
+  ASSERT_TRUE(player_.Open(file, &surface, false)) << player_.LastErrMsg();
+  EXPECT_EQ(player_.ScreenWidth, 320);
+  EXPECT_EQ(player_.ScreenHeight, 200);
+  ASSERT_TRUE(WaitFor([&] { return surface.Shown() > 5 && position_ > 300000; }, std::chrono::seconds(10)));
+  double aspect = -1;
+  TBitmap picture = surface.Last(&aspect);
+  ASSERT_EQ(picture.Width, 320);
+  ASSERT_EQ(picture.Height, 200);
+  EXPECT_LE(aspect, 0) << "the waveform fills the surface";
+  // The tone swings up to 9/20 of its 100-row band around row 50; the silent
+  // band is its middle row; a line parts the bands.
+  int highest = 100, lowest = 0;
+  for (int x = 0; x < picture.Width; ++x) {
+    const std::vector<int> rows = WhiteRows(picture, x);
+    std::vector<int> upper, lower;
+    for (int y : rows) (y < 100 ? upper : lower).push_back(y);
+    ASSERT_FALSE(upper.empty()) << x;
+    EXPECT_TRUE(std::find(upper.begin(), upper.end(), 50) != upper.end()) << "drawn from the band's middle, " << x;
+    highest = std::min(highest, upper.front());
+    lowest = std::max(lowest, upper.back());
+    EXPECT_EQ(lower, (std::vector<int>{100, 150})) << x;
+  }
+  EXPECT_NEAR(highest, 50 - 45, 2);
+  EXPECT_NEAR(lowest, 50 + 45, 2);
+
+  surface.Resize(400, 240);
+  ASSERT_TRUE(WaitFor([&] { return surface.Last().Width == 400; }, std::chrono::seconds(5)));
+  EXPECT_EQ(surface.Last().Height, 240);
+  EXPECT_EQ(player_.ScreenWidth, 400);
+  EXPECT_EQ(player_.ScreenHeight, 240);
+  player_.Stop(true);
+
+  // The owner's size, given as the file opens, wins over the surface's.
+  player_.OnFileOpen = [](TFFPlayer*, std::int64_t, int width, int height, int& screenWidth, int& screenHeight) {
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+    screenWidth = 160;
+    screenHeight = 90;
+  };
+  ASSERT_TRUE(player_.Open(file, &surface, false)) << player_.LastErrMsg();
+  const int before = surface.Shown();
+  ASSERT_TRUE(WaitFor([&] { return surface.Shown() > before + 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(surface.Last().Width, 160);
+  EXPECT_EQ(surface.Last().Height, 90);
+  player_.Stop(true);  // before the surface goes
 }
 
 TEST_F(PlayerTest, OpeningWhatCannotBePlayedFails) {

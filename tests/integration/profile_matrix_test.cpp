@@ -38,11 +38,12 @@ struct Shape {
   int title;  // 1-based
   double seconds;
   bool sound = true;
+  int channels = 2;  // of its sound on the disc
 };
 
 const std::vector<Shape> kShapes = {
     {"pal 16:9 mp2", "matrix_pal", 1, 3},      {"late sound", "matrix_pal", 2, 3},
-    {"ac3 5.1", "matrix_pal", 3, 3},           {"3 cells", "matrix_pal", 4, 4.5},
+    {"ac3 5.1", "matrix_pal", 3, 3, true, 6},           {"3 cells", "matrix_pal", 4, 4.5},
     {"interlaced", "matrix_pal", 5, 3},        {"no sound", "matrix_pal", 6, 3, false},
     {"ntsc 4:3 lpcm", "matrix_ntsc", 1, 3},
 };
@@ -53,6 +54,7 @@ struct Profile {
   bool squarePixels;  // a frame size of its own, shown with square pixels
   // The sound of AVI has no time of its own: a player starts it with the picture.
   bool soundFromZero = false;
+  bool copiesSound = false;  // keeps the disc's channels
 };
 
 const std::vector<Profile> kProfiles = {
@@ -61,6 +63,9 @@ const std::vector<Profile> kProfiles = {
     {106, true, true, true}, {107, true, true, true}, {108, true, false},  {109, true, false},
     {200, false, false}, {201, false, false}, {202, false, false}, {203, false, false}, {204, false, false},
     {205, false, false}, {206, false, false},
+    // Today's players: phone/tablet, TV, H.265, AV1, and the copy of every stream.
+    {300, true, true},   {301, true, true},   {302, true, false},  {303, true, true},
+    {304, true, false, false, true},
 };
 
 constexpr double kLengthTolerance = 0.25;
@@ -224,7 +229,8 @@ TEST_P(ProfileMatrixTest, EveryShapeComesOutWholeAndInSync) {
       if (shape.sound) {
         std::snprintf(text, sizeof text, "sound %.2f s", played.soundSeconds);
         check(std::abs(played.soundSeconds - shape.seconds) <= kLengthTolerance, text);
-        check(played.channels == 2, std::to_string(played.channels) + " channels");
+        check(played.channels == (profile.copiesSound ? shape.channels : 2),
+              std::to_string(played.channels) + " channels");
       } else {
         check(played.channels == 0, "sound from nowhere");
       }

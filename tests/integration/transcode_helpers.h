@@ -117,6 +117,46 @@ inline ProbedFile Probe(const std::string& path) {
   return probed;
 }
 
+struct PictureRun {
+  double seconds;
+  bool drawn;  // pixels far from the picture's solid colour
+};
+
+// Decodes the video of `path` and tells for each picture whether anything
+// but the solid colour of the test disc is drawn on it.
+inline std::vector<PictureRun> DrawnPictures(const std::string& path) {
+  std::vector<PictureRun> runs;
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return runs;
+  Input ctx(raw);
+  avformat_find_stream_info(raw, nullptr);
+  const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return runs;
+  auto decoder = OpenDecoder(raw->streams[index]);
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  const AVRational timeBase = raw->streams[index]->time_base;
+  const auto drain = [&] {
+    while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+      const uint8_t* luma = frame->data[0];
+      const int stride = frame->linesize[0];
+      const int solid = luma[(frame->height / 2) * stride + frame->width / 2];
+      int far = 0;
+      for (int y = 0; y < frame->height; ++y)
+        for (int x = 0; x < frame->width; ++x) far += std::abs(luma[y * stride + x] - solid) > 40;
+      runs.push_back({frame->best_effort_timestamp * av_q2d(timeBase), far > 20});
+    }
+  };
+  while (av_read_frame(raw, packet.get()) >= 0) {
+    if (packet->stream_index == index) avcodec_send_packet(decoder.get(), packet.get());
+    av_packet_unref(packet.get());
+    drain();
+  }
+  avcodec_send_packet(decoder.get(), nullptr);
+  drain();
+  return runs;
+}
+
 inline double ToneOf(const DecodedMedia& media) {
   return DominantTone(media.samples.data(), media.samples.size(), media.sampleRate, {440, 880});
 }

@@ -17,14 +17,18 @@ class CliProgram {
   explicit CliProgram(const std::string& name) : dir_(ScratchDir(name)) {
     std::filesystem::create_directories(dir_ + "/home");
   }
-  // Temporary files go to Temp(), so a test sees what the program leaves there.
-  ProgramResult Run(std::vector<std::string> args, const Hardship& hardship = {}) const {
+  // Temporary files go to Temp(), so a test sees what the program leaves
+  // there. `environment` ("NAME=value") overrides the test's own variables.
+  ProgramResult Run(std::vector<std::string> args, const Hardship& hardship = {},
+                    const std::vector<std::string>& environment = {}) const {
     args.insert(args.begin(), BuildDir() + "/kestrix-cli");
     std::filesystem::create_directories(Temp());
-    return RunProgram(args,
-                      {"KESTRIX_CONFIG_DIR=" + dir_ + "/config", "HOME=" + dir_ + "/home", "TMPDIR=" + Temp()},
-                      hardship);
+    std::vector<std::string> variables = {"KESTRIX_CONFIG_DIR=" + dir_ + "/config", "HOME=" + dir_ + "/home",
+                                          "TMPDIR=" + Temp()};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    return RunProgram(args, variables, hardship);
   }
+  std::string Dir() const { return dir_; }
   std::string SettingsIni() const { return dir_ + "/config/" + kSettingsIniFile; }
   std::string Out() const { return dir_ + "/out"; }
   std::string Temp() const { return dir_ + "/tmp"; }

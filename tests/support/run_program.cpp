@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <iterator>
 #include <map>
+#include <utility>
 
 extern char** environ;
 
@@ -61,17 +64,21 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector
   std::vector<std::string> args = argv;
   std::vector<std::string> env = MergedEnvironment(environment);
   std::vector<char*> cargs = CStrings(args), cenv = CStrings(env);
-  // The child inherits the limit at its start; this process gets its own back at once.
-  rlimit ownLimit{};
-  getrlimit(RLIMIT_FSIZE, &ownLimit);
-  if (hardship.fileSizeLimit >= 0) {
-    rlimit limit = ownLimit;
-    limit.rlim_cur = static_cast<rlim_t>(hardship.fileSizeLimit);
-    setrlimit(RLIMIT_FSIZE, &limit);
+  // The child inherits the limits at its start; this process gets its own back at once.
+  const std::pair<int, long long> limits[] = {{RLIMIT_FSIZE, hardship.fileSizeLimit},
+                                              {RLIMIT_NOFILE, hardship.openFilesLimit}};
+  rlimit ownLimits[std::size(limits)] = {};
+  for (size_t i = 0; i < std::size(limits); ++i) {
+    getrlimit(limits[i].first, &ownLimits[i]);
+    if (limits[i].second < 0) continue;
+    rlimit limit = ownLimits[i];
+    limit.rlim_cur = static_cast<rlim_t>(limits[i].second);
+    setrlimit(limits[i].first, &limit);
   }
   pid_t pid = -1;
   int spawned = posix_spawnp(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data());
-  if (hardship.fileSizeLimit >= 0) setrlimit(RLIMIT_FSIZE, &ownLimit);
+  for (size_t i = 0; i < std::size(limits); ++i)
+    if (limits[i].second >= 0) setrlimit(limits[i].first, &ownLimits[i]);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (hardship.outputClosed) {
@@ -86,15 +93,18 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector
   int status = 0;
   bool reaped = false;
   if (!hardship.interruptOnceExists.empty()) {
-    const auto due = [&] {
+    const auto reached = [&hardship] {
       struct stat info {};
-      return stat(hardship.interruptOnceExists.c_str(), &info) == 0 && info.st_size >= hardship.interruptAtBytes;
+      if (stat(hardship.interruptOnceExists.c_str(), &info) != 0) return false;
+      std::error_code error;
+      if (S_ISDIR(info.st_mode)) return !std::filesystem::is_empty(hardship.interruptOnceExists, error);
+      return info.st_size >= hardship.interruptAtBytes;
     };
-    while (!due() && !reaped) {
+    while (!reached() && !reaped) {
       reaped = waitpid(pid, &status, WNOHANG) == pid;
       usleep(2000);
     }
-    if (!reaped) kill(pid, SIGINT);
+    if (!reaped) kill(pid, hardship.interruptSignal);
   }
 
   char buffer[4096];

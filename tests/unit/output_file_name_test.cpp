@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct NameCase {
   const char* extension;
   std::vector<const char*> existing;  // files in the output folder; "@x" is a dangling link named x
   const char* expected;               // file name in the output folder
+  std::vector<std::string> companions = {};  // reserved beside it (".srt")
 };
 
 class OutputFileNameTest : public ::testing::TestWithParam<NameCase> {};
@@ -53,12 +55,18 @@ TEST_P(OutputFileNameTest, PicksTheFirstFreeName) {
   const std::string ini = dir + "/settings.ini";
   WriteString(ini, kSettingsSection, "OutPutDir", out + "/");
   RecordingBoxes boxes;
-  const std::string name = MakeOutputFileName(ini, c.sourceName, c.extension, boxes);
+  const OutputFileNames names = MakeOutputFileName(ini, c.sourceName, c.extension, boxes, c.companions);
+  const std::string name = names.first;
   EXPECT_EQ(name, out + "/" + c.expected);
   EXPECT_TRUE(boxes.shown.empty());
-  // The name is reserved: the next call picks another one.
-  EXPECT_TRUE(fs::is_regular_file(name));
-  EXPECT_NE(MakeOutputFileName(ini, c.sourceName, c.extension, boxes), name);
+  // Nothing is created until the title's turn; then the encoder's
+  // reservation of the same names takes this one, and the next call another.
+  EXPECT_FALSE(fs::exists(name));
+  TPartFile part;
+  part.Reserve(names.nameFor, c.companions);
+  EXPECT_EQ(part.Name(), name);
+  EXPECT_TRUE(fs::is_regular_file(name + ".part"));
+  EXPECT_NE(MakeOutputFileName(ini, c.sourceName, c.extension, boxes, c.companions).first, name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,7 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"otherExtensionFree", "clip", ".avi", {"clip_(new).mp4"}, "clip_(new).avi"},
                       NameCase{"pathAndExtensionDropped", "/media/disc/clip.part.vob", ".mp3", {},
                                "clip.part_(new).mp3"},
-                      NameCase{"danglingLinkIsTaken", "clip", ".mp4", {"@clip_(new).mp4"}, "clip_(new_1).mp4"}),
+                      NameCase{"danglingLinkIsTaken", "clip", ".mp4", {"@clip_(new).mp4"}, "clip_(new_1).mp4"},
+                      // Another run writes it, or a dead run left it.
+                      NameCase{"partFileIsTaken", "clip", ".mp4", {"clip_(new).mp4.part"}, "clip_(new_1).mp4"},
+                      // The pair takes one name: a taken .srt (or its .part) or output moves both on.
+                      NameCase{"companionTaken", "clip", ".mp4", {"clip_(new).srt", "clip_(new_1).mp4"},
+                               "clip_(new_2).mp4", {".srt"}},
+                      NameCase{"companionPartIsTaken", "clip", ".mp4", {"clip_(new).srt.part"}, "clip_(new_1).mp4",
+                               {".srt"}},
+                      NameCase{"companionFree", "clip", ".mp4", {}, "clip_(new).mp4", {".srt"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(OutputFileName, CreatesAMissingFolder) {
@@ -80,7 +96,7 @@ TEST(OutputFileName, CreatesAMissingFolder) {
   const std::string ini = dir + "/settings.ini";
   WriteString(ini, kSettingsSection, "OutPutDir", dir + "/a/b");
   RecordingBoxes boxes;
-  EXPECT_EQ(MakeOutputFileName(ini, "clip", ".mp4", boxes), dir + "/a/b/clip_(new).mp4");
+  EXPECT_EQ(MakeOutputFileName(ini, "clip", ".mp4", boxes).first, dir + "/a/b/clip_(new).mp4");
   EXPECT_TRUE(fs::is_directory(dir + "/a/b"));
   EXPECT_TRUE(boxes.shown.empty());
 }
@@ -94,7 +110,7 @@ TEST(OutputFileName, FolderThatCannotBeMadeFallsBackToTheDefault) {
   const std::string blocked = dir + "/file/out";
   WriteString(ini, kSettingsSection, "OutPutDir", blocked);
   RecordingBoxes boxes;
-  const std::string name = MakeOutputFileName(ini, "clip", ".mp4", boxes);
+  const std::string name = MakeOutputFileName(ini, "clip", ".mp4", boxes).first;
   setenv("HOME", oldHome.c_str(), 1);
 
   EXPECT_EQ(name, dir + "/tarnwell/clip_(new).mp4");
@@ -120,18 +136,46 @@ TEST(OutputFileName, NameTooLongForTheFileSystemIsRefusedNotCut) {
   EXPECT_TRUE(fs::is_empty(dir + "/out"));
 }
 
-TEST(OutputFileName, ReleasingRemovesOnlyAnUnwrittenReservation) {
-  const std::string dir = test::ScratchDir("output_name_release");
+// A finished file gets its name and never replaces one that appeared
+// meanwhile; an unfinished one goes.
+TEST(OutputFileName, PartFileGetsAFreeNameWhenFinished) {
+  const std::string dir = test::ScratchDir("output_name_finish");
   const std::string ini = dir + "/settings.ini";
   WriteString(ini, kSettingsSection, "OutPutDir", dir);
   RecordingBoxes boxes;
-  const std::string unused = MakeOutputFileName(ini, "a", ".mp4", boxes);
-  const std::string written = MakeOutputFileName(ini, "b", ".mp4", boxes);
-  std::ofstream(written) << "data";
-  ReleaseOutputFileName(unused);
-  ReleaseOutputFileName(written);
-  EXPECT_FALSE(fs::exists(unused));
-  EXPECT_TRUE(fs::exists(written));
+  const OutputFileNames names = MakeOutputFileName(ini, "a", ".mp4", boxes);
+  TPartFile finished, dropped;
+  finished.Reserve(names.nameFor);
+  dropped.Reserve(names.nameFor);
+  EXPECT_EQ(dropped.Name(), dir + "/a_(new_1).mp4");
+  std::ofstream(dir + "/a_(new).mp4") << "another program's";
+  EXPECT_EQ(finished.Finish(names.nameFor), dir + "/a_(new_2).mp4");
+  dropped.Discard();
+  EXPECT_FALSE(fs::exists(dir + "/a_(new_1).mp4.part"));
+  EXPECT_FALSE(fs::exists(dir + "/a_(new).mp4.part"));
+  std::ifstream kept(dir + "/a_(new).mp4");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another program's");
+}
+
+// Leftovers are the ".part" files of outputs (and their SubRip files) that
+// no live run writes.
+TEST(OutputFileName, LeftoversAreOurUnlockedPartFiles) {
+  const std::string dir = test::ScratchDir("output_name_leftovers");
+  for (const char* name : {"DVD Title 1_(new).mp4.part", "DVD Title 1_(new).srt.part", "DVD Title 2_(new_12).avi.part",
+                           "download.zip.part",
+                           "clip_(new_x).mp4.part", "DVD Title 3_(new).mp4"})
+    std::ofstream(dir + "/" + name) << "x";
+  const std::string ini = dir + "/settings.ini";
+  WriteString(ini, kSettingsSection, "OutPutDir", dir);
+  RecordingBoxes boxes;
+  TPartFile live;
+  live.Reserve(MakeOutputFileName(ini, "DVD Title 4", ".mp4", boxes).nameFor);
+  EXPECT_EQ(LeftoverOutputFiles(dir),
+            (std::vector<std::string>{dir + "/DVD Title 1_(new).mp4.part", dir + "/DVD Title 1_(new).srt.part",
+                                      dir + "/DVD Title 2_(new_12).avi.part"}));
+  EXPECT_FALSE(RemoveLeftoverPart(live.PartName())) << "a live run's file stays";
+  EXPECT_TRUE(RemoveLeftoverPart(dir + "/DVD Title 1_(new).mp4.part"));
+  EXPECT_FALSE(fs::exists(dir + "/DVD Title 1_(new).mp4.part"));
 }
 
 }  // namespace

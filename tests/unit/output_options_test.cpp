@@ -298,8 +298,10 @@ std::vector<int> InstalledVideoProfiles() {
   for (size_t group = 0; group < groups.size(); ++group)
     for (size_t entry = 0; entry < groups[group].names.size(); ++entry) {
       const int code = FormatCode(static_cast<int>(group), static_cast<int>(entry));
-      if (!ReadString(InstalledIniPath(kSettingsIniFile), FormatSection(code), "paraVideoEncoder", "").empty())
-        codes.push_back(code);
+      const std::string encoder =
+          ReadString(InstalledIniPath(kSettingsIniFile), FormatSection(code), "paraVideoEncoder", "");
+      // A copy keeps the disc's frame: nothing is fitted.
+      if (!encoder.empty() && encoder != "copy") codes.push_back(code);
     }
   return codes;
 }
@@ -342,13 +344,16 @@ TEST_P(InstalledProfileShapeTest, KeepsTheDisplayShape) {
   }
   const double frameShape = RatioOf(out.FrameAspectRatio);
   const double sar = frameShape * H / W;
+  const double kept = (source.width - out.CropLeft - out.CropRight) * source.shape / source.width * source.height /
+                      (source.height - out.CropTop - out.CropBottom);
   if (out.Target != 0 || out.VideoCodec == "dvvideo") {
     EXPECT_TRUE(std::abs(frameShape - 4.0 / 3) < 1e-9 || std::abs(frameShape - 16.0 / 9) < 1e-9) << frameShape;
+  } else if (ReadString(ini.settings, FormatSection(code), "paraVideoSize", "") == "as source") {
+    // The disc's own frame is shown as the picture it keeps.
+    EXPECT_NEAR(frameShape, kept, 1e-9) << out.FrameAspectRatio;
   } else {
     EXPECT_NEAR(sar, 1.0, 1e-9) << out.FrameAspectRatio;
   }
-  const double kept = (source.width - out.CropLeft - out.CropRight) * source.shape / source.width * source.height /
-                      (source.height - out.CropTop - out.CropBottom);
   if (std::string(zoom) == "lbox") EXPECT_NEAR(w * sar / h / source.shape, 1.0, 0.015);
   if (std::string(zoom) == "pan") EXPECT_NEAR(kept / (4.0 / 3), 1.0, 0.01);
   if (std::string(zoom) == "full") EXPECT_NEAR(kept, source.shape, 1e-9);
@@ -362,6 +367,92 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, InstalledProfileShapeTest,
                            return "profile" + std::to_string(std::get<0>(info.param)) + "_" +
                                   std::get<1>(info.param).name + "_" + std::get<2>(info.param);
                          });
+
+// The profiles for today's players, installed, on the pictures DVDs carry:
+// the frame is the title's own display shape at square pixels, no larger than
+// the profile's box; the container and its options; what a copy keeps.
+struct TodaysCase {
+  const char* name;
+  int code;
+  DvdPicture picture;
+  std::vector<int> crop;  // top, left, bottom, right
+  const char* frameSize;  // "" for none
+  const char* container;
+  std::vector<const char*> extLines;  // ExtOptions, line by line
+  const char* audioCodec;
+  int audioType = DVD_STREAM_AC3;
+  const char* aspect = nullptr;  // the frame's display shape; null: square pixels
+};
+
+class TodaysProfilesTest : public ::testing::TestWithParam<TodaysCase> {};
+
+TEST_P(TodaysProfilesTest, FitsTheTitleAndNamesTheContainer) {
+  const TodaysCase& c = GetParam();
+  const ProfileIniFiles ini{InstalledIniPath(kFormatIniFile), InstalledIniPath(kSettingsIniFile)};
+  TDVDTitleInfo title{};
+  title.Width = c.picture.width;
+  title.Height = c.picture.height;
+  title.AspectRatio = c.picture.aspectCode;
+  title.AudioCount = 2;
+  title.Audio[0] = {c.audioType, 0x80};
+  title.Audio[1] = {c.audioType, 0x81};
+  title.SubtitleCount = 3;
+  TlvFilesRecord rec = NewTitleJob(0, title);
+  rec.Zoom = ReadString(ini.settings, FormatSection(c.code), "paraZoom", "lbox");
+  TOutputOptions out;
+  InitOutputOptions(out);
+  if (!c.crop.empty()) std::tie(out.CropTop, out.CropLeft, out.CropBottom, out.CropRight) =
+      std::tie(c.crop[0], c.crop[1], c.crop[2], c.crop[3]);
+  BuildOutputOptions(ini, rec, c.code, out, title, [](const std::string&, const std::string& text) {
+    ADD_FAILURE() << "asked: " << text;
+    return false;
+  });
+  EXPECT_EQ(out.FrameSize, c.frameSize);
+  if (*c.frameSize != '\0') {
+    int W = 0, H = 0;
+    ASSERT_EQ(std::sscanf(c.frameSize, "%dx%d", &W, &H), 2);
+    if (c.aspect) {
+      EXPECT_EQ(out.FrameAspectRatio, c.aspect);
+    } else {
+      EXPECT_NEAR(RatioOf(out.FrameAspectRatio) * H / W, 1.0, 1e-9) << "square pixels: " << out.FrameAspectRatio;
+    }
+    EXPECT_EQ(out.VideoFilters, "");
+  }
+  EXPECT_EQ(out.FileFormat, c.container);
+  std::vector<std::string> lines;
+  for (const TExtOption& option : ParseExtOptions(out.ExtOptions))
+    lines.push_back(option.Value.empty() ? option.Name : option.Name + "=" + option.Value);
+  EXPECT_EQ(lines, std::vector<std::string>(c.extLines.begin(), c.extLines.end()));
+  EXPECT_EQ(out.AudioCodec, c.audioCodec);
+  EXPECT_EQ(ProfileCopiesEveryStream(ini, c.code), c.code == 304);
+}
+
+constexpr DvdPicture kPal16x9 = kDvdPictures[0], kPal4x3 = kDvdPictures[1], kNtsc16x9 = kDvdPictures[2],
+                     kNtsc4x3 = kDvdPictures[3];
+
+INSTANTIATE_TEST_SUITE_P(
+    Installed, TodaysProfilesTest,
+    ::testing::Values(
+        // 1024x576 shown, fitted to 854x480 (853.3 rounds to even).
+        TodaysCase{"phonePal16x9", 300, kPal16x9, {}, "854x480", "mp4", {"f=mp4", "movflags=+faststart"}, "libfaac"},
+        TodaysCase{"phonePal4x3", 300, kPal4x3, {}, "640x480", "mp4", {"f=mp4", "movflags=+faststart"}, "libfaac"},
+        TodaysCase{"phoneNtsc16x9", 300, kNtsc16x9, {}, "854x480", "mp4", {"f=mp4", "movflags=+faststart"}, "libfaac"},
+        // A 2.35:1 film cut out of its bars keeps its own shape: no black rows.
+        TodaysCase{"phoneCroppedScope", 300, kPal16x9, {72, 0, 72, 0}, "854x360", "mp4",
+                   {"f=mp4", "movflags=+faststart"}, "libfaac"},
+        // A TV gets the display size itself, never more.
+        TodaysCase{"tvPal16x9", 301, kPal16x9, {}, "1024x576", "mp4", {"f=mp4", "movflags=+faststart"}, "libfaac"},
+        TodaysCase{"tvPal4x3", 301, kPal4x3, {}, "768x576", "mp4", {"f=mp4", "movflags=+faststart"}, "libfaac"},
+        TodaysCase{"tvNtsc4x3", 301, kNtsc4x3, {}, "640x480", "mp4", {"f=mp4", "movflags=+faststart"}, "libfaac"},
+        // H.265 keeps the disc's frame and its shape: nothing is scaled.
+        TodaysCase{"h265", 302, kPal16x9, {}, "720x576", "matroska", {"preset=fast", "x265-params=log-level=error"},
+                   "libfaac", DVD_STREAM_AC3, "16:9"},
+        TodaysCase{"av1", 303, kNtsc16x9, {}, "854x480", "webm", {"preset=10"}, "libopus"},
+        // Two sound tracks and three subtitle streams: one of each comes with the output.
+        TodaysCase{"copy", 304, kPal16x9, {}, "", "matroska", {"newaudio", "newsubtitle", "newsubtitle"}, "copy"},
+        TodaysCase{"copyLpcm", 304, kNtsc4x3, {}, "", "matroska", {"newaudio", "newsubtitle", "newsubtitle"}, "flac",
+                   DVD_STREAM_LPCM}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kx

@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"mpeg_audio_no_subpicture", {0xC1, -1}, {1, 1, 0, 0, 0, 1, 0, 0, 0, 0}},
         ChoiceCase{"lpcm", {0xA0, 0x20}, {1, 1, 0, 0, 0, 0, 1, 0, 1, 0}},
         ChoiceCase{"dts", {0x88, -1}, {1, 1, 0, 0, 0, 0, 0, 1, 0, 0}},
-        ChoiceCase{"nothing_but_video", {-1, -1}, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0}}),
+        ChoiceCase{"nothing_but_video", {-1, -1}, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // A copy of the title keeps every stream, whatever the row chose.
+        ChoiceCase{"every_stream", {0x81, -1, true}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 struct MalformedCase {

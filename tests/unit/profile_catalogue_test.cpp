@@ -22,31 +22,36 @@ std::vector<int> Codes(const PickerRows& rows) {
 TEST(PickerRows, GroupsExpandAndCollapseInPlace) {
   PickerRows rows;
   rows.Rebuild([](int) { return true; });
-  EXPECT_EQ(Codes(rows), (std::vector<int>{-1, -2, -3}));
+  EXPECT_EQ(Codes(rows), (std::vector<int>{-1, -2, -3, -4}));
   EXPECT_EQ(rows.Rows()[1].text, "General Video formates");
 
   ASSERT_TRUE(rows.Toggle(2));  // audio group
   ASSERT_TRUE(rows.Toggle(1));  // video group
   EXPECT_EQ(Codes(rows), (std::vector<int>{-1, -2, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, -3, 200, 201,
-                                           202, 203, 204, 205, 206}));
+                                           202, 203, 204, 205, 206, -4}));
   EXPECT_EQ(rows.Rows()[6].text, "AVI Video (*.avi)");
   EXPECT_TRUE(rows.Rows()[6].info.IsProfile);
   EXPECT_FALSE(rows.Rows()[1].info.Collapsed);
 
   ASSERT_TRUE(rows.Toggle(1));
-  EXPECT_EQ(Codes(rows), (std::vector<int>{-1, -2, -3, 200, 201, 202, 203, 204, 205, 206}));
+  EXPECT_EQ(Codes(rows), (std::vector<int>{-1, -2, -3, 200, 201, 202, 203, 204, 205, 206, -4}));
   EXPECT_TRUE(rows.Rows()[1].info.Collapsed);
   EXPECT_FALSE(rows.Toggle(3));  // a profile row is no group
-  EXPECT_FALSE(rows.Toggle(10));
+  EXPECT_FALSE(rows.Toggle(11));
+
+  // Today's players: a group of their own, after the others.
+  ASSERT_TRUE(rows.Toggle(10));
+  EXPECT_EQ(Codes(rows), (std::vector<int>{-1, -2, -3, 200, 201, 202, 203, 204, 205, 206, -4, 300, 301, 302, 303, 304}));
+  EXPECT_EQ(rows.Rows()[10].text, "Today's players");
 }
 
 TEST(PickerRows, RebuildTakesEachGroupState) {
   PickerRows rows;
   rows.Rebuild([](int group) { return group != 0; });
-  EXPECT_EQ(Codes(rows), (std::vector<int>{-1, 0, 1, 2, -2, -3}));
+  EXPECT_EQ(Codes(rows), (std::vector<int>{-1, 0, 1, 2, -2, -3, -4}));
   EXPECT_EQ(rows.Rows()[3].text, "ZUNE - Windows Media Video (*.wmv)");
   rows.Rebuild([](int) { return true; });
-  EXPECT_EQ(rows.Count(), 3);
+  EXPECT_EQ(rows.Count(), 4);
 }
 
 struct NameCase {
@@ -73,7 +78,9 @@ TEST(ProfileCatalogue, NamesAndSections) {
   EXPECT_EQ(ProfileName(206), "AC-3 Audio Codec (*.ac3)");
   EXPECT_EQ(ProfileName(3), "");
   EXPECT_EQ(ProfileName(110), "");
-  EXPECT_EQ(ProfileName(300), "");
+  EXPECT_EQ(ProfileName(300), "MP4 H.264 \u2013 phone/tablet");
+  EXPECT_EQ(ProfileName(304), "MKV copy");
+  EXPECT_EQ(ProfileName(305), "");
   EXPECT_EQ(ProfileName(-100), "");
   EXPECT_EQ(FormatSection(0), "formatInfo0");
   EXPECT_EQ(FormatSection(103), "formatInfo103");

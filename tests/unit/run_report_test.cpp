@@ -160,6 +160,27 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"tooLongStaysAsItIs", kLongName.c_str(), {}, kLongName.c_str()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A stopped title's SubRip file keeps its output's name: a number whose
+// .srt is taken is passed over, and removing takes both.
+TEST_F(RunReportTest, SubRipFileFollowsItsOutput) {
+  Write(dir_ + "T_(new).mp4", "partial");
+  Write(dir_ + "T_(new).srt", "captions");
+  Write(dir_ + "T_(new)_cancelled.srt", "earlier");
+  Write(dir_ + "U_(new).srt", "not this run's");
+  TaskOutcome stopped = Outcome("DVD Title 1", dir_ + "T_(new).mp4", 1, 1, Verdict::Stopped);
+  stopped.SubtitleFile = dir_ + "T_(new).srt";
+  std::vector<TaskOutcome> outcomes = {stopped, Outcome("DVD Title 2", dir_ + "U_(new).mp4", 1, 1, Verdict::Stopped)};
+  KeepCancelledFiles(outcomes);
+  EXPECT_EQ(outcomes[0].File, dir_ + "T_(new)_cancelled_1.mp4");
+  EXPECT_EQ(outcomes[0].SubtitleFile, dir_ + "T_(new)_cancelled_1.srt");
+  EXPECT_EQ(Contents(dir_ + "T_(new)_cancelled_1.srt"), "captions");
+  EXPECT_EQ(Contents(dir_ + "T_(new)_cancelled.srt"), "earlier");
+  EXPECT_TRUE(RemoveCancelledFiles(outcomes).empty());
+  EXPECT_FALSE(fs::exists(dir_ + "T_(new)_cancelled_1.srt"));
+  // A task that asked for no SubRip file leaves a .srt of the same name alone.
+  EXPECT_EQ(Contents(dir_ + "U_(new).srt"), "not this run's");
+}
+
 TEST_F(RunReportTest, NoFileNothingToKeep) { EXPECT_EQ(KeepCancelledFile(dir_ + "never_started.mp4"), ""); }
 
 // Only stopped tasks' files are touched; one that cannot go is named.

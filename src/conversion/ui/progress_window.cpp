@@ -111,7 +111,7 @@ void TfrmProgress::BuildControls() {
   connect(Timer1, &QTimer::timeout, this, &TfrmProgress::Timer1Timer);
 }
 
-void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, const StartedConversion& started,
+void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, StartedConversion& started,
                        MessageBoxes& boxes) {
   encoder_ = &encoder;
   host_ = &host;
@@ -158,7 +158,7 @@ void TfrmProgress::SetBindings(bool on) {
   encoder_->SetOnTerminate([this](TFFEncoder*, const TTerminateInfo& info) {
     QMetaObject::invokeMethod(this, [this, info] { CCAVCTerminate(info); }, Qt::QueuedConnection);
   });
-  encoder_->SetPreviewBitmap(true);
+  encoder_->SetPreviewBitmap(started_ == nullptr || started_->PicturesDecoded);
 }
 
 void TfrmProgress::showEvent(QShowEvent* event) {
@@ -168,6 +168,7 @@ void TfrmProgress::showEvent(QShowEvent* event) {
   ckOpen->setChecked(true);
   btnPause->setEnabled(true);
   btnResume->setEnabled(false);
+  btnCancel->setEnabled(true);
   preview_.Resize(0, 0);
   imgPreview->Clear();
   Timer1->start();
@@ -185,11 +186,14 @@ void TfrmProgress::closeEvent(QCloseEvent* event) {
     done(Rejected);
     return;
   }
-  // Every task reports its end before this returns; the run end, queued
-  // behind them, closes the window.
+  // The stopped tasks finish on their workers (a trailer to write, an
+  // encoder to drain) while this window goes on painting; their ends and the
+  // run end, queued behind them, arrive through the event loop, and the run
+  // end closes the window.
   event->ignore();
-  encoder_->Stop(true);
-  Timer1->stop();
+  if (!btnCancel->isEnabled()) return;  // cancelled already
+  for (QPushButton* button : {btnPause, btnResume, btnCancel}) button->setEnabled(false);
+  encoder_->Stop(false);
 }
 
 void TfrmProgress::reject() { close(); }
@@ -288,10 +292,7 @@ void TfrmProgress::CCAVCTerminate(const TTerminateInfo& info) {
   if (!KnownTask(info.TaskIndex)) return;
   const int row = started_->TaskRows[info.TaskIndex];
   const TaskOutcome& outcome =
-      endedTasks_
-          .emplace(info.TaskIndex, CheckTaskOutput(host_->RowCaption(row), started_->OutputFiles[info.TaskIndex],
-                                                   started_->AskedDurationsUs[info.TaskIndex], info))
-          .first->second;
+      endedTasks_.emplace(info.TaskIndex, TaskEnded(*started_, host_->RowCaption(row), info)).first->second;
   host_->SetProgressCell(row, EndedProgressText(outcome));
   runningTasks_.erase(info.TaskIndex);
   // The figures follow the next running task, or stay with this one.

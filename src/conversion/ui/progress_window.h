@@ -41,7 +41,7 @@ class TfrmProgress : public QDialog {
   // of each task is then in Outcomes(), for the run-end report. The
   // encoder's progress, preview and terminate events belong to the window
   // for that time.
-  void Run(TFFEncoder& encoder, ConversionHost& host, const StartedConversion& started, MessageBoxes& boxes);
+  void Run(TFFEncoder& encoder, ConversionHost& host, StartedConversion& started, MessageBoxes& boxes);
 
   // What became of each task of the last run, in task order.
   const std::vector<TaskOutcome>& Outcomes() const { return outcomes_; }
@@ -99,7 +99,7 @@ class TfrmProgress : public QDialog {
   TFFEncoder* encoder_ = nullptr;
   ConversionHost* host_ = nullptr;
   MessageBoxes* boxes_ = nullptr;
-  const StartedConversion* started_ = nullptr;
+  StartedConversion* started_ = nullptr;
   TBitmap preview_;
   bool running_ = false;  // from the encoder's start to the run end
   using Clock = std::chrono::steady_clock;

@@ -54,6 +54,9 @@ struct TTerminateInfo {
   std::int64_t BadSectors = 0;
   // Time stamps of the input found damaged and left to the decoder to fill in.
   std::int64_t DamagedTimestamps = 0;
+  // The task's first output file under the name it has now (chosen when the
+  // task started, see TCustomFFmpeg::CreateOutput); empty when none was kept.
+  std::string OutputFile;
 };
 
 using TCustomHookEvent = std::function<void(TFFEncoder* Sender, PHookInfo AHookInfo)>;

@@ -109,7 +109,8 @@ int TFFEncoder::AddTask(const std::string& fileName, TInputOptions* options) {
   }
 }
 
-bool TFFEncoder::SetOutputFile(int taskIndex, const std::string& fileName, TOutputOptions* options) {
+bool TFFEncoder::SetOutputFile(int taskIndex, const std::string& fileName, TOutputOptions* options,
+                               TOutputNamer nameFor) {
   RefuseWhileWorking("SetOutputFile");
   TFFmpeg& task = Task(taskIndex);
   const int output = static_cast<int>(task.OutputCount());
@@ -131,7 +132,7 @@ bool TFFEncoder::SetOutputFile(int taskIndex, const std::string& fileName, TOutp
     } else {
       InitOutputOptions(stored);
     }
-    if (task.CreateOutput(fileName, options && options->Join) < 0) {
+    if (task.CreateOutput(fileName, options && options->Join, std::move(nameFor)) < 0) {
       lastErrMsg_ = task.LastError();
       InitOutputOptions(stored);
       return false;
@@ -210,7 +211,8 @@ void TFFEncoder::StartNextTask() {
 void TFFEncoder::DoTerminate(TFFmpeg* task) {
   if (task)
     events_.Terminate({task->Index(), task->Finished(), task->Failed(), task->ErrorMessage(), task->BadSectors(),
-                       task->DamagedTimestamps()},
+                       task->DamagedTimestamps(),
+                       task->OutputFile()},
                       threaded_);
   bool runEnd = false;
   bool startNext = false;

@@ -73,8 +73,11 @@ class TFFEncoder {
   // options, an empty FileName in them is set to `fileName`.
   int AddTask(const std::string& fileName, TInputOptions* options = nullptr);
   // Gives task `task` one more output; false with LastErrMsg. The task keeps
-  // its earlier outputs when this fails.
-  bool SetOutputFile(int task, const std::string& fileName, TOutputOptions* options = nullptr);
+  // its earlier outputs when this fails. A file is created only when the
+  // task starts, under the first free name of `nameFor` (default: `fileName`
+  // alone; an existing file is never replaced).
+  bool SetOutputFile(int task, const std::string& fileName, TOutputOptions* options = nullptr,
+                     TOutputNamer nameFor = {});
   void RemoveTask(int task);
   // Frees every task and ends a finished run; refused while a run goes on.
   void ClearTasks();

@@ -124,6 +124,7 @@ void TFFmpeg::Run() {
     std::lock_guard lock(stateMutex_);
     badSectors_ = badSectors;
     damagedTimestamps_ = damagedTimestamps;
+    if (!KeptFiles().empty()) outputFile_ = KeptFiles().front();
     MarkEnded(finished && error.empty(), std::move(error));
   }
   ReportEnd();
@@ -197,6 +198,11 @@ int64_t TFFmpeg::BadSectors() const {
 int64_t TFFmpeg::DamagedTimestamps() const {
   std::lock_guard lock(stateMutex_);
   return damagedTimestamps_;
+}
+
+std::string TFFmpeg::OutputFile() const {
+  std::lock_guard lock(stateMutex_);
+  return outputFile_;
 }
 
 }  // namespace kx

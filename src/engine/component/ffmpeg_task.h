@@ -77,6 +77,8 @@ class TFFmpeg : public TCustomFFmpeg {
   // Sectors of the task's DVD input that could not be read.
   int64_t BadSectors() const;
   int64_t DamagedTimestamps() const;
+  // The first output file kept, under its final name; empty when none.
+  std::string OutputFile() const;
 
  private:
   void Run();
@@ -107,6 +109,7 @@ class TFFmpeg : public TCustomFFmpeg {
   std::string error_;   // empty: no error
   int64_t badSectors_ = 0;  // counted before the inputs are closed
   int64_t damagedTimestamps_ = 0;  // counted before the run is released
+  std::string outputFile_;
   std::unique_ptr<TAwaitedThread> worker_;    // set once, while running_
   std::unique_ptr<TAwaitedThread> reporter_;  // the end of a task that never ran
 };

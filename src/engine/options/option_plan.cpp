@@ -108,6 +108,7 @@ void PassRecordFields(const TOutputOptions& o, std::vector<TOptionCall>& calls) 
   f.Always("vlang", o.VideoLanguage);
   f.Flag("sn", o.DisableSubtitle);
   f.Always("slang", o.SubtitleLanguage);
+  f.Text("srtfile", o.SubtitleTextFile);
   f.Always("isync", o.InputSync ? "1" : "0");
   f.Flag("copyts", o.CopyTimestamps);
   f.Time("ss", o.StartTime);

@@ -82,6 +82,7 @@ struct TOutputOptions {
   std::string SubtitlePreset;       // "spre"
   bool DisableSubtitle = false;     // "sn"
   std::string SubtitleLanguage;     // "slang", always
+  std::string SubtitleTextFile;     // "srtfile": the DVD subpictures read as text also go to a SubRip file beside the output, named as it with ".srt", when not empty
   bool InputSync = false;           // "isync", always
   bool CopyTimestamps = false;      // "copyts"
   std::int64_t StartTime = kUnsetTime;      // µs, "ss" after the input was opened

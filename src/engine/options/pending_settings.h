@@ -117,6 +117,7 @@ struct TPendingSettings {
 
   // subtitle
   TStreamTypeSettings subtitle;
+  std::string subtitleTextFile;  // "srtfile": the captions read as text also go there
 
   // frames
   int maxVideoFrames = INT_MAX;

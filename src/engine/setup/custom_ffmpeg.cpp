@@ -294,6 +294,7 @@ const std::unordered_map<std::string_view, TCustomFFmpeg::Handler>& TCustomFFmpe
     h["scodec"] = [](TCustomFFmpeg& e, S, S v) { e.SetCodecName(e.settings_.subtitle, v); };
     h["sn"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.subtitle.disable = ParseSwitch(v); };
     h["slang"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.subtitle.language = v; };
+    h["srtfile"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.subtitleTextFile = v; };
     h["stag"] = [](TCustomFFmpeg& e, S, S v) { e.settings_.subtitle.codecTag = ParseCodecTag("subtitle", v); };
     h["newvideo"] = [](TCustomFFmpeg& e, S n, S) {
       if (e.outputs_.empty()) RaiseNoOutput(n);

@@ -89,7 +89,10 @@ class TCustomFFmpeg {
   // Creates the next output with the pending settings: number of outputs, or -1 with LastError().
   // A joined output counts once: the run hands its streams on from one input to the next, with
   // the encoders kept open, so no entry per input is needed and the output limit counts files.
-  int CreateOutput(const std::string& name, bool join);
+  // A file on the local file system is not created here but when the run starts, under the first
+  // free name of `nameFor` (default: `name` alone), written as "<name>.part" and renamed once
+  // complete (part_file.h); here only its folder is checked.
+  int CreateOutput(const std::string& name, bool join, TOutputNamer nameFor = {});
   size_t OutputCount() const { return outputs_.size(); }
   const std::vector<std::unique_ptr<TOutputFile>>& Outputs() const { return outputs_; }
 
@@ -104,6 +107,8 @@ class TCustomFFmpeg {
   // (deleting files still 0 bytes long), frees inputs and outputs. Safe to call twice and after
   // a failed run.
   void Release();
+  // The files the last Release kept, under the names they have now.
+  const std::vector<std::string>& KeptFiles() const { return keptFiles_; }
 
   void SetProgressIntervalUs(int64_t us) { progressIntervalUs_ = us; }
   // How many tasks run side by side with this one (1: alone).
@@ -147,7 +152,9 @@ class TCustomFFmpeg {
   void TakeAudioFormat(const AVStream& stream);
 
   // output_setup.cpp
-  void CreateOutputFile(const std::string& name, bool join);
+  void CreateOutputFile(const std::string& name, bool join, TOutputNamer nameFor);
+  // The run's start: reserves and opens every output (worker thread).
+  void OpenOutputFiles();
   void AddStreams(TOutputFile& file);
   void NewVideoStream(TOutputFile& file);
   void NewAudioStream(TOutputFile& file);
@@ -164,6 +171,7 @@ class TCustomFFmpeg {
   std::string lastError_;
 
   std::vector<std::unique_ptr<TOutputFile>> outputs_;
+  std::vector<std::string> keptFiles_;
   bool joinMode_ = false;
   std::unique_ptr<TTranscodeRun> run_;
   int64_t progressIntervalUs_ = 500000;

@@ -39,4 +39,10 @@ std::int64_t DvdTitleStartUs(const AVFormatContext* ctx);
 // The subpicture stream of a DVD title is there for its forced captions only.
 bool DvdForcedCaptionsOnly(const AVFormatContext* ctx);
 
+// Gives the audio and subtitle streams of a DVD title input the languages
+// the disc names for them; where the input delivers every stream, the
+// tracks chosen in the title's row become the default ones. Call it once the
+// streams are found; nothing for inputs that are no DVD title.
+void LabelDvdStreams(AVFormatContext* ctx);
+
 }  // namespace kx

@@ -1,7 +1,8 @@
 // TCustomFFmpeg's run and release: the engine lends its tables to one
 // TTranscodeRun and takes everything back afterwards.
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
 
 #include "dvd/title_stream.h"
 #include "engine/support/codec_lock.h"
@@ -10,9 +11,17 @@
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/component/main_thread_queue.h"
 #include "engine/stages/transcode_run.h"
-#include "engine/support/unicode_names.h"
+#include "engine/text_subtitles/subrip_file.h"
 
 namespace kx {
+namespace {
+
+bool HasContent(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+}  // namespace
 
 bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& callbacks) {
   if (run_) {
@@ -29,6 +38,7 @@ bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& call
   run_ = std::make_unique<TTranscodeRun>(env, callbacks);
   try {
     if (outputs_.empty()) throw FFmpegException("At least one output file must be specified");
+    OpenOutputFiles();
     run_->BeginRun();
     run_->StartStages(control);
     const bool finished = run_->Loop(control);
@@ -67,17 +77,22 @@ void TCustomFFmpeg::Release() {
     for (auto& file : outputs_)
       for (auto& ost : file->streams) ost->encoder.reset();
   }
+  keptFiles_.clear();
   for (auto& file : outputs_) {
-    const bool writesFile = !(file->ctx->oformat->flags & AVFMT_NOFILE);
-    const std::string path = FromLibraryName(file->name);
     file->ctx.reset();
-    // An empty file, or one whose run failed before its trailer was written
-    // (a full disk, a file-size limit, a read error), would not play: it goes.
-    const bool unfinished = file->headerWritten && !file->complete;
-    std::error_code error;
-    if (writesFile && std::filesystem::is_regular_file(path, error) &&
-        (unfinished || std::filesystem::file_size(path, error) == 0))
-      std::filesystem::remove(path, error);
+    if (!file->part.Reserved()) continue;
+    // Only a file whose trailer is in plays; one whose run failed before (a
+    // full disk, a file-size limit, a read error) or never began goes.
+    if (file->complete) {
+      keptFiles_.push_back(file->part.Finish(file->nameFor));
+      // Its SubRip file follows it under its final name; one left empty or
+      // broken goes (below).
+      if (file->subRipPart.Reserved() && file->subRipComplete && HasContent(file->subRipPart.PartName()))
+        file->subRipPart.FinishAs(CompanionName(file->part.Name(), kSubRipExtension));
+    } else {
+      file->part.Discard();
+    }
+    file->subRipPart.Discard();
   }
   outputs_.clear();
   inputs_.clear();

@@ -67,6 +67,7 @@ void OpenDemuxer(TInputFile& input, AVFormatContext* raw, int verbose) {
     if (verbose >= 0) EngineLog(AV_LOG_VERBOSE, input.name + ": could not find codec parameters");
     throw FFmpegException(input.name + ": could not find codec parameters");
   }
+  LabelDvdStreams(raw);
 }
 
 // Seeking lands on a packet, not on a picture that can be decoded alone: the

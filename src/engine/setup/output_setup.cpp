@@ -1,9 +1,14 @@
 // Creating an output file and its streams from the pending settings. Runs on
 // the thread that sets the task up; the encoders are configured here and
 // opened by the run.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -18,6 +23,9 @@ extern "C" {
 #include "engine/setup/output_opener.h"
 #include "engine/support/unicode_names.h"
 #include "engine/stages/video_out.h"
+#include "engine/text_subtitles/ass_caption.h"
+#include "engine/text_subtitles/subrip_file.h"
+#include "engine/text_subtitles/text_recognizer.h"
 
 namespace kx {
 namespace {
@@ -40,6 +48,13 @@ bool CarriesBitmapSubtitles(const AVOutputFormat& format) {
 bool IsBitmapSubtitle(AVCodecID id) {
   const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
   return desc != nullptr && (desc->props & AV_CODEC_PROP_BITMAP_SUB);
+}
+
+// The text subtitle encoder of that name ("mov_text", "subrip"), else null.
+const AVCodec* TextEncoderNamed(const std::string& name) {
+  const AVCodec* codec = FindEncoder(name);
+  const AVCodecDescriptor* desc = codec != nullptr ? avcodec_descriptor_get(codec->id) : nullptr;
+  return desc != nullptr && (desc->props & AV_CODEC_PROP_TEXT_SUB) ? codec : nullptr;
 }
 
 bool IsDv(const AVOutputFormat& format) { return std::string_view(format.name) == "dv"; }
@@ -93,11 +108,61 @@ uint16_t* MatrixCopy(const TQuantMatrix& matrix) {
   return copy;
 }
 
+bool WritesLocalFile(const TOutputFile& file) {
+  if (file.ctx->oformat->flags & AVFMT_NOFILE) return false;
+  if (IsUnicodeName(file.name)) return true;
+  const char* protocol = avio_find_protocol_name(file.name.c_str());
+  return protocol != nullptr && std::strcmp(protocol, "file") == 0 && file.name.rfind("file:", 0) != 0;
+}
+
+// The folder a file is to be written in must exist and take new files, so
+// that a title that cannot be written is refused at the set-up and not when
+// its turn comes. A file where the folder should be is told as such, not
+// as a missing permission.
+void CheckOutputFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info {};
+  int error = 0;
+  if (::stat(folder.c_str(), &info) != 0)
+    error = errno;
+  else if (!S_ISDIR(info.st_mode))
+    error = ENOTDIR;
+  else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    error = errno;
+  if (error != 0) throw FFmpegException(AvErrorText(path, AVERROR(error)));
+}
+
 }  // namespace
 
-int TCustomFFmpeg::CreateOutput(const std::string& name, bool join) {
+void TCustomFFmpeg::OpenOutputFiles() {
+  for (auto& file : outputs_) {
+    if (file->nameFor && !file->part.Reserved()) {
+      const bool subRip = !file->subRipPath.empty();
+      file->part.Reserve(file->nameFor, subRip ? std::vector<std::string>{kSubRipExtension} : std::vector<std::string>{});
+      file->name = ToLibraryName(file->part.Name());
+      // The pair keeps one name: its SubRip file is reserved beside it.
+      if (subRip) {
+        file->subRipPath = CompanionName(file->part.Name(), kSubRipExtension);
+        file->subRipPart.Reserve([path = file->subRipPath](int attempt) { return attempt == 0 ? path : std::string(); });
+      }
+    }
+    if (file->ctx->pb != nullptr) continue;
+    const std::string target = file->nameFor ? ToLibraryName(file->part.PartName()) : file->name;
+    if (file->nameFor) {
+      // The muxer reads its file back by this name (MP4 with its index moved to the front).
+      av_free(file->ctx->url);
+      file->ctx->url = av_strdup(target.c_str());
+      if (file->ctx->url == nullptr) throw FFmpegException("Out of memory");
+    }
+    if (const int opened = OpenMediaOutput(file->ctx.get(), target); opened < 0)
+      throw FFmpegException(AvErrorText(target, opened));
+  }
+}
+
+int TCustomFFmpeg::CreateOutput(const std::string& name, bool join, TOutputNamer nameFor) {
   try {
-    CreateOutputFile(name, join);
+    CreateOutputFile(name, join, std::move(nameFor));
     return static_cast<int>(outputs_.size());
   } catch (const FFmpegException& error) {
     lastError_ = error.what();
@@ -107,6 +172,7 @@ int TCustomFFmpeg::CreateOutput(const std::string& name, bool join) {
       ConsumeStreamChoice(*choice);
     settings_.formatName.clear();
     settings_.metadata.clear();
+    settings_.subtitleTextFile.clear();
     settings_.framePixFmt = AV_PIX_FMT_NONE;
     return -1;
   }
@@ -137,7 +203,7 @@ bool TCustomFFmpeg::InputsHaveBitmapSubtitles() const {
   return false;
 }
 
-void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join) {
+void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join, TOutputNamer nameFor) {
   if (joinMode_) throw FFmpegException("Cannot join more than one output file.");
   if (outputs_.size() >= kMaxOutputFiles)
     throw FFmpegException("max output files " + std::to_string(kMaxOutputFiles) + " reached");
@@ -195,9 +261,13 @@ void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join) {
   setIfTaken("loop", settings_.loopOutput);
   settings_.streamIds.fill(0);
 
-  // Opened last, so that no failure leaves an empty file behind.
-  if (const int opened = OpenMediaOutput(raw, file->name); opened < 0)
-    throw FFmpegException(AvErrorText(file->name, opened));
+  if (WritesLocalFile(*file)) {
+    const std::string path = FromLibraryName(file->name);
+    CheckOutputFolder(path);
+    file->nameFor = nameFor ? std::move(nameFor) : TOutputNamer([path](int attempt) {
+      return attempt == 0 ? path : std::string();
+    });
+  }
 
   if (join && inputs_.size() > 1) {
     joinMode_ = true;
@@ -234,7 +304,18 @@ void TCustomFFmpeg::AddStreams(TOutputFile& file) {
   const bool bitmapSubtitles = InputsHaveBitmapSubtitles();
   const bool forcedOnly = std::any_of(inputs_.begin(), inputs_.end(),
                                       [](const TInputFile& input) { return DvdForcedCaptionsOnly(input.ctx.get()); });
-  if (subtitle && bitmapSubtitles && (!CarriesBitmapSubtitles(format) || forcedOnly)) subtitle = false;
+  // A chosen stream's subpictures are read as text for a text subtitle
+  // stream that the settings name and for a SubRip file beside the output;
+  // without a model to read them with, they are burnt in as before.
+  const bool chosenCaptions = bitmapSubtitles && !forcedOnly && video && !settings_.subtitle.disable;
+  const bool textStream = chosenCaptions && subtitle && TextEncoderNamed(settings_.subtitle.codecName) != nullptr;
+  if (chosenCaptions && (textStream || !settings_.subtitleTextFile.empty()))
+    file.captionModel = ChooseOcrModel(settings_.subtitle.language);
+  // Reserved with the output when the run starts, and only when captions are read.
+  if (!file.captionModel.empty()) file.subRipPath = settings_.subtitleTextFile;
+  settings_.subtitleTextFile.clear();
+  const bool captionStream = textStream && !file.captionModel.empty();
+  if (subtitle && bitmapSubtitles && !captionStream && (!CarriesBitmapSubtitles(format) || forcedOnly)) subtitle = false;
   file.burnSubtitles = bitmapSubtitles && !subtitle && video && !settings_.subtitle.disable;
 
   try {
@@ -399,9 +480,10 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
 void TCustomFFmpeg::NewSubtitleStream(TOutputFile& file) {
   const std::string name = settings_.subtitle.codecName;
   TOutputStream& ost = NewStream(file, AVMEDIA_TYPE_SUBTITLE, settings_.subtitle);
-  // Bitmap subtitles can only be copied or drawn again as bitmaps.
+  // Bitmap subtitles can only be copied, drawn again as bitmaps or read as text.
   const AVCodec* codec = ost.streamCopy ? nullptr : ChooseEncoder(name, AVMEDIA_TYPE_SUBTITLE, *generic_, file);
-  if (InputsHaveBitmapSubtitles() && (codec == nullptr || !IsBitmapSubtitle(codec->id))) {
+  ost.captionText = !file.captionModel.empty() && codec != nullptr && codec == TextEncoderNamed(name);
+  if (InputsHaveBitmapSubtitles() && !ost.captionText && (codec == nullptr || !IsBitmapSubtitle(codec->id))) {
     if (codec != nullptr)
       av_log(nullptr, AV_LOG_WARNING, "Subtitle encoder %s cannot take DVD subpictures: they are copied\n",
              codec->name);
@@ -412,6 +494,13 @@ void TCustomFFmpeg::NewSubtitleStream(TOutputFile& file) {
     ost.codec = codec;
     ost.encoder = NewEncoder(codec, AVMEDIA_TYPE_SUBTITLE, ost, *generic_, file);
     ost.encoder->time_base = AV_TIME_BASE_Q;
+    // Text encoders take their captions as lines of an ASS script.
+    if (ost.captionText) {
+      const std::string header = AssScriptHeader();
+      ost.encoder->subtitle_header = reinterpret_cast<uint8_t*>(av_strdup(header.c_str()));
+      if (ost.encoder->subtitle_header == nullptr) throw FFmpegException("Out of memory");
+      ost.encoder->subtitle_header_size = static_cast<int>(header.size());
+    }
   }
   ConsumeStreamChoice(settings_.subtitle);
 }

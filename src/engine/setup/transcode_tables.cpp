@@ -5,6 +5,7 @@
 #include "engine/setup/output_opener.h"
 #include "engine/stages/subtitle_burner.h"
 #include "engine/stages/video_out.h"
+#include "engine/text_subtitles/text_subtitle_stage.h"
 
 namespace kx {
 

@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "engine/setup/chapter_list.h"
+#include "engine/setup/part_file.h"
 #include "engine/support/av_dictionary.h"
 #include "engine/support/av_holders.h"
 #include "engine/options/pending_settings.h"
@@ -27,6 +28,7 @@ class TAudioOut;
 class TDeinterlacer;
 class TVideoOut;
 class TSubtitleBurner;
+class TTextSubtitleStage;
 
 struct TInputStream {
   TInputStream();
@@ -48,6 +50,10 @@ struct TInputStream {
   std::unique_ptr<TSubtitleBurner> burner;
   // Video stream: the input stream whose burner draws on its pictures, or -1.
   int burnSource = -1;
+  // Subtitle stream: its captions are read as text (for a text subtitle
+  // stream or a SubRip file of an output), by `captions` once the run starts.
+  bool readsCaptions = false;
+  std::unique_ptr<TTextSubtitleStage> captions;
   // Video stream: deinterlaces its pictures before they are used; null when off.
   std::unique_ptr<TDeinterlacer> deinterlacer;
   // Pictures held back until the subtitles of their time have been read
@@ -97,6 +103,9 @@ struct TOutputStream {
   std::atomic<float> lastQuality{-1.0f};
   std::array<int, 32> qpHistogram{};  // progress reports per rounded quantiser ("qphist")
   bool waitingForKeyFrame = true;  // stream copy starts at a key frame
+  // A text subtitle stream fed with the captions read from the source's
+  // subpictures (the caption stage), not with what its decoder gives.
+  bool captionText = false;
   std::unique_ptr<TVideoOut> video;
   std::unique_ptr<TAudioOut> audio;
   std::FILE* passLog = nullptr;
@@ -114,12 +123,26 @@ struct TOutputFile {
     void operator()(AVFormatContext* ctx) const;
   };
   std::unique_ptr<AVFormatContext, Closer> ctx;
-  std::string name;
+  std::string name;  // the library name; a file's final name once its turn came
+  // A file of the local file system is written under its ".part" name,
+  // created when the run starts; `nameFor` gives the names to choose from.
+  TOutputNamer nameFor;
+  TPartFile part;
   DictionaryPtr formatOptions;  // container options for the header
   bool headerWritten = false;
   bool trailerWritten = false;
   bool complete = false;  // the trailer is written and flushed: the file plays to its end
   bool burnSubtitles = false;  // the container cannot carry the input's bitmap subtitles
+  // The DVD subpictures read as text: the recogniser's model ("eng"; empty:
+  // none are read) and the SubRip file beside the output they also go to
+  // (empty: none). Beside a file written under ".part" it takes the output's
+  // name with ".srt" (CompanionName), is reserved with it and written under
+  // its own ".part" name; it is renamed with the output once complete (the
+  // run has written and closed it) and not empty, else removed.
+  std::string captionModel;
+  std::string subRipPath;
+  TPartFile subRipPart;
+  bool subRipComplete = false;
   std::vector<std::unique_ptr<TOutputStream>> streams;
   THeldChapters heldChapters;  // written with the trailer, ending with the picture
 };

@@ -35,6 +35,7 @@ void TTranscodeRun::StartStages(const TRunControl& control) {
         ost->type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedAudioFrames, control);
   }
   if (picturesDecoded) stages_.StartPictures([this](TPictureItem* item) { WorkOnPicture(item); }, kQueuedPictures, control);
+  StartCaptionStages(control);
 }
 
 void TTranscodeRun::Encode(TOutputStream& ost, AVFrame* frame, AVPacket& packet) {

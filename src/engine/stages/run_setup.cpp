@@ -26,6 +26,8 @@ extern "C" {
 #include "engine/stages/subtitle_burner.h"
 #include "engine/stages/transcode_run.h"
 #include "engine/stages/video_out.h"
+#include "engine/text_subtitles/subrip_file.h"
+#include "engine/text_subtitles/text_subtitle_stage.h"
 
 namespace kx {
 namespace {
@@ -96,6 +98,7 @@ void TTranscodeRun::BeginRun() {
     throw;
   }
   SetUpSubtitleBurning();
+  SetUpCaptionReading();
   OpenDecoders();
   CopyMetadataMaps();
   CopyChapters();
@@ -411,11 +414,12 @@ void TTranscodeRun::OpenDecoders() {
       if (opened < 0) throw FFmpegException("Error while opening decoder for input stream " + name);
     } catch (const FFmpegException& error) {
       // A subtitle never fails a conversion: its pictures are left out.
-      if (!subtitle || !ist.burner) throw;
+      if (!subtitle || (!ist.burner && !ist.readsCaptions)) throw;
       av_log(nullptr, AV_LOG_ERROR, "%s\n", error.what());
       ist.decoder.reset();
       ist.decodingNeeded = false;
       ist.burner.reset();
+      ist.readsCaptions = false;
       for (TInputStream& other : inputStreams_)
         if (other.burnSource == static_cast<int>(i)) other.burnSource = -1;
     }
@@ -510,6 +514,7 @@ void TTranscodeRun::LogStreamMapping() {
 
 void TTranscodeRun::CloseCodecs() {
   stages_.AbortAll();
+  AbortCaptions();
   std::lock_guard lock(CodecLock());
   for (TOutputStream* ost : outputStreams_) ost->encoder.reset();
   for (TInputStream& ist : inputStreams_) ist.decoder.reset();

@@ -14,6 +14,7 @@ extern "C" {
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/stages/transcode_run.h"
 #include "engine/stages/video_out.h"
+#include "engine/text_subtitles/text_subtitle_stage.h"
 
 namespace kx {
 namespace {
@@ -197,14 +198,15 @@ bool TTranscodeRun::OutputPacket(int streamIndex, AVPacket* packet) {
     ist.lastDtsUs = ToUs(packet->dts, timeBase);
     ist.nextDtsUs = ist.lastDtsUs + (packet->duration > 0 ? ToUs(packet->duration, timeBase) : 0);
   }
-  if (!ist.decodingNeeded) {
+  // Subpictures read as text are also copied where a stream copies them.
+  if (!ist.decodingNeeded || (ist.readsCaptions && packet != nullptr)) {
     if (packet == nullptr) return true;
     if (packet->pts != AV_NOPTS_VALUE) ist.ptsUs = ToUs(packet->pts, timeBase);
     else if (packet->dts != AV_NOPTS_VALUE) ist.ptsUs = ist.lastDtsUs;
-    if (ist.ptsUs < StartUs()) return true;
-    for (TOutputStream* ost : outputStreams_)
-      if (ost->source == streamIndex && ost->active && ost->streamCopy) CopyPacket(*ost, ist, *packet);
-    return true;
+    if (ist.ptsUs >= StartUs())
+      for (TOutputStream* ost : outputStreams_)
+        if (ost->source == streamIndex && ost->active && ost->streamCopy) CopyPacket(*ost, ist, *packet);
+    if (!ist.decodingNeeded) return true;
   }
   int result = 0;
   switch (ist.stream->codecpar->codec_type) {
@@ -306,7 +308,10 @@ void TTranscodeRun::DecodeSubtitle(int streamIndex, AVPacket* packet) {
   ist.ptsUs = ptsUs;
   if (ptsUs >= StartUs() && ptsUs < EndUs())
     for (TOutputStream* ost : outputStreams_)
-      if (ost->source == streamIndex && ost->active && ost->encodingNeeded) SubtitleOut(*ost, subtitle, ptsUs);
+      if (ost->source == streamIndex && ost->active && ost->encodingNeeded && !ost->captionText)
+        SubtitleOut(*ost, subtitle, ptsUs);
+  // The caption stage times its captions itself, clipped to the output.
+  if (ist.captions) ist.captions->Take(subtitle, ptsUs);
   if (!ist.burner) return avsubtitle_free(&subtitle);
   // The burner draws on the picture stage; it takes the subtitle over there.
   SubtitlePtr held(new AVSubtitle(subtitle));
@@ -440,6 +445,7 @@ void TTranscodeRun::Finish() {
   // The picture stage drains the filter graphs (WorkOnPicture), the encoders
   // their last frames; then the files are complete.
   stages_.FinishAll();
+  FinishCaptions();
   for (auto& file : env_.outputs) {
     if (!file->headerWritten || file->trailerWritten) continue;
     file->trailerWritten = true;

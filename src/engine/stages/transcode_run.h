@@ -23,8 +23,11 @@
 #include "engine/stages/stage_scheduler.h"
 #include "engine/setup/transcode_tables.h"
 #include "engine/stages/video_stats.h"
+#include "engine/text_subtitles/caption_timeline.h"
 
 namespace kx {
+
+class TSubRipFile;
 
 // What the run borrows from its engine.
 struct TRunEnvironment {
@@ -151,6 +154,19 @@ class TTranscodeRun {
 
   // subtitle_out.cpp
   void SubtitleOut(TOutputStream& ost, const AVSubtitle& subtitle, int64_t ptsUs);
+  // `subtitle` (its pts in µs of the output) encoded and written through `packet`.
+  void EncodeSubtitle(TOutputStream& ost, const AVSubtitle& subtitle, AVPacket& packet);
+
+  // caption_out.cpp: DVD subpictures read as text.
+  // The subtitle stream each output reads its captions from (BeginRun).
+  void SetUpCaptionReading();
+  // A caption stage for every subtitle stream read (StartStages).
+  void StartCaptionStages(const TRunControl& control);
+  // Caption stage thread: the caption to the text streams and SubRip files of the outputs that read it.
+  void CaptionOut(int streamIndex, const TTimedCaption& caption, AVPacket& packet);
+  // The last captions given, the SubRip files closed (Finish, before the trailers).
+  void FinishCaptions();
+  void AbortCaptions();
 
   // packet_writer.cpp
   // Encode stage thread: the frame (null: the end) to the encoder, then every
@@ -207,6 +223,11 @@ class TTranscodeRun {
   std::mutex previewMutex_;  // the preview converter, its bitmap and timing (encode stages)
   int64_t lastPreviewUs_ = 0;
   bool previewOffered_ = false;
+
+  // Per output file: the input stream its captions are read from (-1: none)
+  // and its SubRip file (the caption stage's once the run has started).
+  std::vector<int> captionSources_;
+  std::vector<std::unique_ptr<TSubRipFile>> subRipFiles_;
 
   // The output files (muxers, their positions, the video statistics file);
   // taken around every write.

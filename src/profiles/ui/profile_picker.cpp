@@ -97,7 +97,8 @@ ProfilePicker::ProfilePicker(std::string settingsIni, Choice choice, Opening ope
       list_(new QListWidget(this)),
       listViewport_(list_->viewport()),
       glyphs_{ExpandGlyph(false), ExpandGlyph(true)} {
-  const QStyle::StandardPixmap icons[] = {QStyle::SP_MediaPlay, QStyle::SP_DriveDVDIcon, QStyle::SP_MediaVolume};
+  const QStyle::StandardPixmap icons[] = {QStyle::SP_MediaPlay, QStyle::SP_DriveDVDIcon, QStyle::SP_MediaVolume,
+                                          QStyle::SP_ComputerIcon};
   for (size_t group = 0; group < groupIcons_.size(); ++group)
     groupIcons_[group] = style()->standardIcon(icons[group]).pixmap(16, 16);
 

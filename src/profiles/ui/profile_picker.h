@@ -77,7 +77,7 @@ class ProfilePicker : public QWidget {
   // the list is half destroyed, when list_ no longer points to a list.
   const QObject* listViewport_;
   std::array<QPixmap, 2> glyphs_;       // collapsed, expanded
-  std::array<QPixmap, 3> groupIcons_;   // by group number
+  std::array<QPixmap, 4> groupIcons_;   // by group number
 };
 
 }  // namespace kx

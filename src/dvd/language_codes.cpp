@@ -1,4 +1,4 @@
-#include "app/language_codes.h"
+#include "dvd/language_codes.h"
 
 #include <algorithm>
 #include <array>
