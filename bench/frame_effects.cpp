@@ -245,8 +245,10 @@ int main(int argc, char** argv) {
   int frames = 0;
   for (int round = 0; round < rounds; ++round)
     for (Hook hook : {Hook::None, Hook::Empty, Hook::Effects}) {
+      const fs::path output = outDir / "out.mp4";
+      fs::remove(output);  // the engine never writes over a file
       const double cpuAtStart = CpuSeconds();
-      const double seconds = Convert(disc, (outDir / "out.mp4").string(), hook, all, frames);
+      const double seconds = Convert(disc, output.string(), hook, all, frames);
       if (seconds < 0) {
         fs::remove_all(outDir);
         return 1;
