@@ -125,7 +125,8 @@ class TTranscodeRun {
   void CallPictureHook(AVFrame*& picture, int64_t ptsUs);
   void CallHook(AVFrame*& picture, int64_t ptsUs);
   void CallHookLibraries(AVFrame*& picture, int64_t ptsUs);
-  // The picture itself when the run may change it, else a copy that it may.
+  // The picture itself when the run may change it (no one else holds it),
+  // else a copy that it may.
   void MakeWritable(AVFrame*& picture);
   void VideoOut(TOutputStream& ost, AVFrame* picture);
   // Every picture the filter graph has ready goes to the encoder.
