@@ -26,7 +26,8 @@ struct BadTitle : std::runtime_error {
 
 struct TitleSet {
   IfoHandle ifo;
-  FileHandle vobs;
+  dvd_reader_t* dvd = nullptr;
+  int number = 0;
   uint32_t vobSectors = 0;
   std::string problem;
 };
@@ -37,9 +38,12 @@ struct TitleSet {
 int64_t MeasuredTicks(const TitleSet& set, const cell_playback_t& cell) {
   constexpr int64_t kLongestCell = 12 * 3600 * kTicksPerSecond;
   if (cell.last_vobu_start_sector < cell.first_sector || cell.last_vobu_start_sector >= set.vobSectors) return 0;
+  // Opened for the cell alone: a folder's title set holds up to nine files,
+  // and a disc lists up to 99 sets.
+  const FileHandle vobs(DVDOpenFile(set.dvd, set.number, DVD_READ_TITLE_VOBS));
   const auto timesAt = [&](uint32_t at) -> std::optional<UnitTimes> {
     std::array<uint8_t, kSectorSize> sector;
-    if (DVDReadBlocks(set.vobs.get(), static_cast<int>(at), 1, sector.data()) != 1) return std::nullopt;
+    if (!vobs || DVDReadBlocks(vobs.get(), static_cast<int>(at), 1, sector.data()) != 1) return std::nullopt;
     return NavigationTimes(sector.data());
   };
   const std::optional<UnitTimes> first = timesAt(cell.first_sector), last = timesAt(cell.last_vobu_start_sector);
@@ -200,8 +204,10 @@ class TitleSetCache {
       set.problem = name + " cannot be read";
       return;
     }
-    set.vobs.reset(DVDOpenFile(dvd_, number, DVD_READ_TITLE_VOBS));
-    ssize_t size = set.vobs ? DVDFileSize(set.vobs.get()) : -1;
+    set.dvd = dvd_;
+    set.number = number;
+    FileHandle vobs(DVDOpenFile(dvd_, number, DVD_READ_TITLE_VOBS));
+    ssize_t size = vobs ? DVDFileSize(vobs.get()) : -1;
     if (size <= 0) {
       set.problem = name + " has no video";
       return;
