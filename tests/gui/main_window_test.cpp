@@ -773,8 +773,8 @@ TEST_F(MainWindowTest, PagesAndFoldersThatCannotBeOpenedAreTold) {
   ASSERT_EQ(messages_.shown.size(), 2u);
   EXPECT_EQ(messages_.shown[0].caption, "Warning");
   EXPECT_EQ(messages_.shown[0].text, "Can't open the folder " + root_ + "/home/tarnwell.");
-  EXPECT_EQ(messages_.shown[1].text, "Can't open the web page " + GlobalObject->ProductUrl() +
-                                         ". Please open it in your web browser.");
+  EXPECT_EQ(messages_.shown[1].text,
+            "Can't open the file " + QUrl(QString::fromStdString(GlobalObject->ProductUrl())).toLocalFile().toStdString() + ".");
 }
 
 // With no web site, Website opens the README that comes with the program
