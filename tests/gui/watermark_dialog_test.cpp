@@ -175,11 +175,23 @@ TEST_F(WatermarkDialogTest, AddedItemsArePlacedTimedAndStoredByOk) {
 
 // After the title has ended, with or without a sound device, it rests at
 // its start; Play plays it again.
-// The position, transparency and time boxes show their whole text (the
-// grid once squeezed the times to ":00").
+// The position, transparency and time boxes show their whole text, with a
+// desktop's larger font too and the dialog at the smallest size it takes
+// (the times were once cut to ":00").
 TEST_F(WatermarkDialogTest, ValueBoxesShowTheirWholeText) {
+  struct LargerFont {
+    QFont usual = QApplication::font();
+    LargerFont() {
+      QFont larger = usual;
+      larger.setPointSizeF(usual.pointSizeF() * 1.5);
+      QApplication::setFont(larger);
+    }
+    ~LargerFont() { QApplication::setFont(usual); }
+  } largerFont;
   Open();
   Find<QPushButton>("btnAddText")->click();
+  dialog_->resize(dialog_->minimumSizeHint());
+  QApplication::processEvents();
   for (const char* name : {"edtTextHoriz", "edtTextVert", "edtTextTran", "edtStart", "edtEnd"}) {
     auto* box = Find<QLineEdit>(name);
     ASSERT_FALSE(box->text().isEmpty()) << name;
