@@ -67,6 +67,16 @@ ContainerLengths LengthsOf(const std::string& file) {
   return lengths;
 }
 
+// No picture of a PAL title with frame codes frozen in place of others, none
+// out of order: each shows its own time.
+void ExpectEachPictureAtItsTime(const std::string& file) {
+  std::vector<int> codes;
+  const test::DecodedMedia media = test::DecodeFile(file, 60, test::kFirstAudioStream,
+                                                    [&](const AVFrame& picture) { codes.push_back(test::FrameCodeOf(picture)); });
+  ASSERT_EQ(codes.size(), media.frames.size());
+  for (size_t i = 0; i < codes.size(); ++i) ASSERT_NEAR(codes[i], media.frames[i].seconds * 25, 3) << "picture " << i;
+}
+
 TEST(Cli, ListsTitlesAndProfiles) {
   const Cli cli("lists");
   const test::ProgramResult titles = cli.Run({"list", test::DiscImage("three_titles")});
@@ -349,13 +359,7 @@ TEST(Cli, DamagedTimeStampsNeverStretchTheTitle) {
     const ContainerLengths lengths = LengthsOf(file);
     EXPECT_NEAR(lengths.seconds, 12.0, 1.0);
     EXPECT_NEAR(lengths.pictureSeconds, 12.0, 1.0);
-    std::vector<int> codes;
-    const test::DecodedMedia media = test::DecodeFile(file, 60, test::kFirstAudioStream,
-                                                      [&](const AVFrame& picture) { codes.push_back(test::FrameCodeOf(picture)); });
-    ASSERT_EQ(codes.size(), media.frames.size());
-    // No picture frozen in place of the others: each shows its own time.
-    for (size_t i = 0; i < codes.size(); ++i)
-      ASSERT_NEAR(codes[i], media.frames[i].seconds * 25, 3) << "picture " << i;
+    ExpectEachPictureAtItsTime(file);
   }
 }
 
@@ -373,11 +377,7 @@ TEST(Cli, CellTimesAllZeroAreMeasuredFromTheVideo) {
   const ContainerLengths lengths = LengthsOf(file);
   EXPECT_NEAR(lengths.seconds, 12.0, 0.5);
   EXPECT_NEAR(lengths.pictureSeconds, 12.0, 0.5);
-  std::vector<int> codes;
-  const test::DecodedMedia media = test::DecodeFile(file, 60, test::kFirstAudioStream,
-                                                    [&](const AVFrame& picture) { codes.push_back(test::FrameCodeOf(picture)); });
-  ASSERT_EQ(codes.size(), media.frames.size());
-  for (size_t i = 0; i < codes.size(); ++i) ASSERT_NEAR(codes[i], media.frames[i].seconds * 25, 3) << "picture " << i;
+  ExpectEachPictureAtItsTime(file);
   AVFormatContext* raw = nullptr;
   ASSERT_EQ(avformat_open_input(&raw, file.c_str(), nullptr, nullptr), 0);
   std::unique_ptr<AVFormatContext, InputCloser> probed(raw);
