@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "base/time_units.h"
 #include "dvd/language_codes.h"
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
@@ -80,7 +81,7 @@ std::int64_t ChosenSpanUs(const TlvFilesRecord& rec, const TDVDTitleInfo& title,
   return info.Duration;
 }
 
-std::string SecondsText(std::int64_t us) { return std::to_string(us / 1000000); }
+std::string SecondsText(std::int64_t us) { return std::to_string(WholeSecondsOf(us)); }
 
 // `ini` holds the output folder; the profile is read from `profile`.
 void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive, const ProfileIniFiles& ini,

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "app/title_row_texts.h"
+#include "base/time_units.h"
 
 namespace kx {
 namespace {
@@ -44,7 +45,7 @@ int ProgressPercent(std::int64_t currentUs, std::int64_t totalUs) {
 
 std::string PercentText(int percent) { return std::to_string(percent) + "%"; }
 
-std::string ProgressSecondsText(std::int64_t us) { return std::to_string(us / 1000000) + " Second"; }
+std::string ProgressSecondsText(std::int64_t us) { return std::to_string(WholeSecondsOf(us)) + " Second"; }
 
 std::string ProgressSizeText(std::int64_t bytes) { return std::to_string(bytes / 1000) + " kb"; }
 

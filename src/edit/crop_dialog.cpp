@@ -22,6 +22,7 @@
 #include "app/sound_settings.h"
 #include "app/title_job.h"
 #include "app/title_row_texts.h"
+#include "base/time_units.h"
 #include "controls/dialog_keys.h"
 #include "controls/picture_button.h"
 #include "controls/rect_tracker.h"
@@ -203,10 +204,10 @@ TfrmCrop::TfrmCrop(std::string settingsIni, QWidget* parent) : QDialog(parent), 
     WriteInteger(settingsIni_, "settings", kMuteKey, imgbtnMute->isChecked() ? 1 : 0);
   });
 
-  FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t duration, int, int, int&, int&) {
-    FFPlayerFileOpen(duration);
+  FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t durationUs, int, int, int&, int&) {
+    FFPlayerFileOpen(durationUs);
   };
-  FFPlayer.OnPosition = [this](TFFPlayer*, std::int64_t pts) { FFPlayerPosition(pts); };
+  FFPlayer.OnPosition = [this](TFFPlayer*, std::int64_t ptsUs) { FFPlayerPosition(ptsUs); };
   FFPlayer.OnState = [this](TFFPlayer*, TPlayState state) { transport_->PlayerState(state); };
   FFPlayer.OnHook = [this](TFFPlayer*, TBitmap& picture, std::int64_t) { FFPlayerHook(picture); };
   FFPlayer.SetHook(true);
@@ -341,19 +342,19 @@ bool TfrmCrop::OpenTitle() {
 }
 
 // Inside Open, on the main thread.
-void TfrmCrop::FFPlayerFileOpen(std::int64_t duration) {
-  durationUs_ = duration;
-  transport_->SetDuration(duration);
-  lblPTS->setText(QString::fromStdString(DurationText(std::llround(duration / 1e6))));
+void TfrmCrop::FFPlayerFileOpen(std::int64_t durationUs) {
+  durationUs_ = durationUs;
+  transport_->SetDuration(durationUs);
+  lblPTS->setText(QString::fromStdString(DurationText(RoundedSecondsOf(durationUs))));
   trcPreview->SetMax(std::max(trcPreview->width(), 1));
   trcPreview->SetPositionL(0);
   FFPlayer.SetAudioVolume(trcVolume->PositionL());
   FFPlayer.SetMute(imgbtnMute->isChecked());
 }
 
-void TfrmCrop::FFPlayerPosition(std::int64_t pts) {
-  lblTime->setText(QString::fromStdString(DurationText(std::llround(pts / 1e6))));
-  transport_->ShowPosition(pts);
+void TfrmCrop::FFPlayerPosition(std::int64_t ptsUs) {
+  lblTime->setText(QString::fromStdString(DurationText(RoundedSecondsOf(ptsUs))));
+  transport_->ShowPosition(ptsUs);
 }
 
 // Video decoding thread: keeps a copy for the timer; the buffer is reused

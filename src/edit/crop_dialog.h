@@ -63,8 +63,8 @@ class TfrmCrop : public QDialog {
   QWidget* CreateCropPage();
   QWidget* CreateEffectPage();
   bool OpenTitle();
-  void FFPlayerFileOpen(std::int64_t duration);
-  void FFPlayerPosition(std::int64_t pts);
+  void FFPlayerFileOpen(std::int64_t durationUs);
+  void FFPlayerPosition(std::int64_t ptsUs);
   void FFPlayerHook(const TBitmap& picture);  // video decoding thread
   void Timer1Timer();
   void MarginChange(Side side);

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "base/time_units.h"
 #include "edit/watermark_render.h"
 
 namespace kx {
@@ -40,7 +41,7 @@ TFrameEffects::TFrameEffects(const TlvFilesRecord& rec, std::int64_t partStartUs
 }
 
 bool TFrameEffects::Shows(const PlacedOverlay& placed, std::int64_t ptsUs) const {
-  const std::int64_t second = (partStartUs_ + ptsUs) / 1000000;
+  const std::int64_t second = WholeSecondsOf(partStartUs_ + ptsUs);
   return placed.StartSec <= second && second <= placed.EndSec;
 }
 

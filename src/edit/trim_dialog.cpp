@@ -12,6 +12,7 @@
 #include "app/message_boxes.h"
 #include "app/sound_settings.h"
 #include "app/title_job.h"
+#include "base/time_units.h"
 #include "controls/dialog_keys.h"
 #include "controls/picture_button.h"
 #include "controls/track_bar2.h"
@@ -25,7 +26,6 @@
 namespace kx {
 
 namespace {
-constexpr std::int64_t kMicrosPerSecond = 1000000;
 constexpr char kIdleTime[] = "00:00:00";
 
 QLineEdit* TimeField(const char* name, QWidget* parent) {
@@ -97,10 +97,10 @@ TfrmTrim::TfrmTrim(MessageBoxes& messages, std::string settingsIni, QWidget* par
           [this] { TimeFieldEdited(edtTrimLength, RangeEndSec); });
   transport_->WatchBar(trcPosition);
 
-  FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t duration, int, int, int&, int&) {
-    FFPlayerFileOpen(duration);
+  FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t durationUs, int, int, int&, int&) {
+    FFPlayerFileOpen(durationUs);
   };
-  FFPlayer.OnPosition = [this](TFFPlayer*, std::int64_t pts) { FFPlayerPosition(pts); };
+  FFPlayer.OnPosition = [this](TFFPlayer*, std::int64_t ptsUs) { FFPlayerPosition(ptsUs); };
   FFPlayer.OnState = [this](TFFPlayer*, TPlayState state) { transport_->PlayerState(state); };
 }
 
@@ -126,8 +126,8 @@ void TfrmTrim::LoadTitle(TlvFilesRecord& rec, const std::string& drive) {
   const bool opened = OpenTitle();
   transport_->Opened(opened);
   if (!opened || TitleSec <= 0) return;
-  if (rec.TrimStart >= 0) RangeStartSec = rec.TrimStart / kMicrosPerSecond;
-  RangeEndSec = rec.TrimLength > 0 ? (rec.TrimStart + rec.TrimLength) / kMicrosPerSecond : TitleSec;
+  if (rec.TrimStart >= 0) RangeStartSec = WholeSecondsOf(rec.TrimStart);
+  RangeEndSec = rec.TrimLength > 0 ? WholeSecondsOf(rec.TrimStart + rec.TrimLength) : TitleSec;
   ShowRange();
 }
 
@@ -137,10 +137,10 @@ bool TfrmTrim::OpenTitle() {
 }
 
 // Inside Open, on the main thread.
-void TfrmTrim::FFPlayerFileOpen(std::int64_t duration) {
-  TitleMicros = duration;
-  transport_->SetDuration(duration);
-  TitleSec = std::llround(duration / 1e6);
+void TfrmTrim::FFPlayerFileOpen(std::int64_t durationUs) {
+  TitleMicros = durationUs;
+  transport_->SetDuration(durationUs);
+  TitleSec = RoundedSecondsOf(durationUs);
   lblPTS->setText(QString::fromStdString(DurationText(TitleSec)));
   const int max = static_cast<int>(TitleSec);
   trcPreview->SetMax(max);
@@ -151,9 +151,9 @@ void TfrmTrim::FFPlayerFileOpen(std::int64_t duration) {
   FFPlayer.SetAudioVolume(ReadVolume(settingsIni_));
 }
 
-void TfrmTrim::FFPlayerPosition(std::int64_t pts) {
-  lblTime->setText(QString::fromStdString(DurationText(std::llround(pts / 1e6))));
-  transport_->ShowPosition(pts);
+void TfrmTrim::FFPlayerPosition(std::int64_t ptsUs) {
+  lblTime->setText(QString::fromStdString(DurationText(RoundedSecondsOf(ptsUs))));
+  transport_->ShowPosition(ptsUs);
 }
 
 // The range as the bar and the two fields show it. A range the markers

@@ -52,8 +52,8 @@ class TfrmTrim : public QDialog {
 
  private:
   bool OpenTitle();
-  void FFPlayerFileOpen(std::int64_t duration);
-  void FFPlayerPosition(std::int64_t pts);
+  void FFPlayerFileOpen(std::int64_t durationUs);
+  void FFPlayerPosition(std::int64_t ptsUs);
   void trcPositionMarkerMoved(TrimMarker marker);
   // A typed time in edtStart or edtTrimLength; a text that is no time is put back.
   void TimeFieldEdited(QLineEdit* field, std::int64_t& rangeSec);

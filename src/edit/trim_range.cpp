@@ -1,11 +1,11 @@
 #include "edit/trim_range.h"
+#include "base/time_units.h"
 
 #include <sstream>
 
 namespace kx {
 
 namespace {
-constexpr std::int64_t kMicrosPerSecond = 1000000;
 }
 
 std::optional<std::int64_t> HMSToSeconds(const std::string& text) {

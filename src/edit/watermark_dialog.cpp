@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/title_row_texts.h"
+#include "base/time_units.h"
 #include "controls/dialog_keys.h"
 #include "controls/colour_box.h"
 #include "controls/layer_view.h"
@@ -311,8 +312,8 @@ void TfrmWaterMark::showEvent(QShowEvent* event) {
 }
 
 // Inside the preview's Play, before the first picture.
-void TfrmWaterMark::TitleOpened(std::int64_t duration, int frameWidth, int frameHeight) {
-  trcRange->SetMax(static_cast<int>(duration / 1000000));
+void TfrmWaterMark::TitleOpened(std::int64_t durationUs, int frameWidth, int frameHeight) {
+  trcRange->SetMax(static_cast<int>(RoundedSecondsOf(durationUs)));
   trcTextHoriz->setMaximum(frameWidth);
   trcTextVert->setMaximum(frameHeight);
   ImgView->SetPixelAspect(PixelAspect(rec_.TitleInfo, frameWidth, frameHeight));
@@ -336,9 +337,9 @@ void TfrmWaterMark::ShowOutputArea() {
 
 // The layers show in the seconds of their items (an item that ends before
 // it starts never shows).
-void TfrmWaterMark::ShowPicture(const QImage& picture, std::int64_t pts) {
+void TfrmWaterMark::ShowPicture(const QImage& picture, std::int64_t ptsUs) {
   ImgView->SetBasePicture(picture);
-  const std::int64_t second = pts / 1000000;
+  const std::int64_t second = WholeSecondsOf(ptsUs);
   for (int i = 0; i < static_cast<int>(items_.size()); ++i)
     ImgView->SetLayerVisible(i, items_[i].StartSec <= second && second <= items_[i].EndSec);
 }
@@ -374,7 +375,7 @@ void TfrmWaterMark::btnAddTextClick() {
   item.TextAlpha = trcTextTran->value();
   item.BackColor = ChosenColour(skColorBoxbackground);
   item.Kind = kWmText;
-  item.EndSec = static_cast<int>(preview_->DurationUs() / 1000000);
+  item.EndSec = static_cast<int>(RoundedSecondsOf(preview_->DurationUs()));
   const QSizeF extent = TextExtent(item.Font, item.Text);
   const QPointF centre = ImgView->VisibleCentre();
   const QRectF location(centre - QPointF(extent.width() / 2, extent.height() / 2), extent);
@@ -403,7 +404,7 @@ void TfrmWaterMark::btnAddImageClick() {
   item.ImageHeight = picture.height();
   item.ImageAlpha = trcTextTran->value();
   item.Kind = kWmImage;
-  item.EndSec = static_cast<int>(preview_->DurationUs() / 1000000);
+  item.EndSec = static_cast<int>(RoundedSecondsOf(preview_->DurationUs()));
   AppendItem(item, QFileInfo(QString::fromStdString(file)).fileName(), picture, location);
   lsbox->setCurrentRow(lsbox->count() - 1);
   EnableItemControls();

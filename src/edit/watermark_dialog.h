@@ -85,8 +85,8 @@ class TfrmWaterMark : public QDialog {
   void ChangeText(const std::function<void(TWmRec&)>& change);
   void MoveEntry(int from, int to);
 
-  void TitleOpened(std::int64_t duration, int frameWidth, int frameHeight);
-  void ShowPicture(const QImage& picture, std::int64_t pts);
+  void TitleOpened(std::int64_t durationUs, int frameWidth, int frameHeight);
+  void ShowPicture(const QImage& picture, std::int64_t ptsUs);
 
   TlvFilesRecord& rec_;
   const std::string drive_;

@@ -10,6 +10,7 @@
 
 #include "app/sound_settings.h"
 #include "app/title_row_texts.h"
+#include "base/time_units.h"
 #include "edit/dialog_transport.h"
 
 namespace kx {
@@ -25,7 +26,7 @@ void DrawCropFrame(TBitmap& picture, const TlvFilesRecord& rec) {
                          QPoint(picture.Width - rec.CropRight, picture.Height - rec.CropBottom)));
 }
 
-QString RoundedSecondsText(std::int64_t us) { return QString::fromStdString(DurationText(std::llround(us / 1e6))); }
+QString RoundedSecondsText(std::int64_t us) { return QString::fromStdString(DurationText(RoundedSecondsOf(us))); }
 
 }  // namespace
 
@@ -61,10 +62,10 @@ TWatermarkPreview::TWatermarkPreview(const TlvFilesRecord& rec, std::string sett
       FFPlayer.Seek(static_cast<std::int64_t>(double(trcPreview->value()) / trcPreview->maximum() * durationUs_), 0,
                     false);
   });
-  FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t duration, int width, int height, int&, int&) {
-    FFPlayerFileOpen(duration, width, height);
+  FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t durationUs, int width, int height, int&, int&) {
+    FFPlayerFileOpen(durationUs, width, height);
   };
-  FFPlayer.OnHook = [this](TFFPlayer*, TBitmap& picture, std::int64_t pts) { FFPlayerHook(picture, pts); };
+  FFPlayer.OnHook = [this](TFFPlayer*, TBitmap& picture, std::int64_t ptsUs) { FFPlayerHook(picture, ptsUs); };
   FFPlayer.OnState = [this](TFFPlayer*, TPlayState state) { FFPlayerState(state); };
 }
 
@@ -99,18 +100,18 @@ void TWatermarkPreview::SetButtons(bool playing) {
 }
 
 // Inside Open, main thread, before the player's threads start.
-void TWatermarkPreview::FFPlayerFileOpen(std::int64_t duration, int frameWidth, int frameHeight) {
-  durationUs_ = duration;
-  lblPTS->setText(RoundedSecondsText(duration));
-  trcPreview->setMaximum(static_cast<int>(std::llround(duration / 1e6)));
+void TWatermarkPreview::FFPlayerFileOpen(std::int64_t durationUs, int frameWidth, int frameHeight) {
+  durationUs_ = durationUs;
+  lblPTS->setText(RoundedSecondsText(durationUs));
+  trcPreview->setMaximum(static_cast<int>(RoundedSecondsOf(durationUs)));
   trcPreview->setValue(0);
   FFPlayer.SetMute(ReadMute(settingsIni_));
-  emit FileOpened(duration, frameWidth, frameHeight);
+  emit FileOpened(durationUs, frameWidth, frameHeight);
   FFPlayer.SetHook(true);
 }
 
 // Video decoding thread.
-void TWatermarkPreview::FFPlayerHook(TBitmap& picture, std::int64_t pts) {
+void TWatermarkPreview::FFPlayerHook(TBitmap& picture, std::int64_t ptsUs) {
   DrawCropFrame(picture, rec_);
   {
     std::lock_guard lock(hookedMutex_);
@@ -118,7 +119,7 @@ void TWatermarkPreview::FFPlayerHook(TBitmap& picture, std::int64_t pts) {
     hooked_.Height = picture.Height;
     hooked_.Stride = picture.Stride;
     hooked_.Pixels.assign(picture.Pixels.begin(), picture.Pixels.end());
-    hookedPts_ = pts;
+    hookedPts_ = ptsUs;
     if (hookedPosted_) return;
     hookedPosted_ = true;
   }

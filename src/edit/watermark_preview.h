@@ -44,8 +44,8 @@ class TWatermarkPreview : public QWidget {
   void PictureShown(const QImage& picture, std::int64_t ptsUs);
 
  private:
-  void FFPlayerFileOpen(std::int64_t duration, int frameWidth, int frameHeight);
-  void FFPlayerHook(TBitmap& picture, std::int64_t pts);
+  void FFPlayerFileOpen(std::int64_t durationUs, int frameWidth, int frameHeight);
+  void FFPlayerHook(TBitmap& picture, std::int64_t ptsUs);
   void FFPlayerState(TPlayState state);
   // Main thread: hands on the picture the hook left last.
   void ShowHookedPicture();

@@ -13,6 +13,7 @@
 #include "app/title_job.h"
 #include "app/title_row_texts.h"
 #include "app/ui/application.h"
+#include "base/time_units.h"
 #include "window/desktop_links.h"
 #include "window/title_list.h"
 #include "controls/picture_button.h"
@@ -66,9 +67,9 @@ TTitlePreview::TTitlePreview(QWidget* panel, Host host) : QObject(panel), host_(
       new QShortcut(QKeySequence(Qt::Key_Space), panel, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
   connect(playOrPause, &QShortcut::activated, this, &TTitlePreview::PlayOrPause);
 
-  FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t duration, int width, int height, int& screenWidth,
-                               int& screenHeight) { FFPlayerFileOpen(duration, width, height, screenWidth, screenHeight); };
-  FFPlayer.OnPosition = [this](TFFPlayer*, std::int64_t pts) { FFPlayerPosition(pts); };
+  FFPlayer.OnFileOpen = [this](TFFPlayer*, std::int64_t durationUs, int width, int height, int& screenWidth,
+                               int& screenHeight) { FFPlayerFileOpen(durationUs, width, height, screenWidth, screenHeight); };
+  FFPlayer.OnPosition = [this](TFFPlayer*, std::int64_t ptsUs) { FFPlayerPosition(ptsUs); };
   FFPlayer.OnState = [this](TFFPlayer*, TPlayState state) { FFPlayerState(state); };
   FFPlayer.OnHook = [this](TFFPlayer*, TBitmap& picture, std::int64_t ptsUs) {
     if (const std::shared_ptr<const TConvertedLook> look = look_.load()) look->Apply(picture, ptsUs);
@@ -215,27 +216,27 @@ void TTitlePreview::RestoreSound() {
   FFPlayer.SetMute(muted);
 }
 
-void TTitlePreview::FFPlayerFileOpen(std::int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
+void TTitlePreview::FFPlayerFileOpen(std::int64_t durationUs, int frameWidth, int frameHeight, int& screenWidth,
                                      int& screenHeight) {
   host_.log->appendPlainText(QString::fromStdString(FFPlayer.Probe().FileInfoText()));
-  host_.log->appendPlainText(QString::asprintf("duration: %f, frame size: %dx%d", duration / 1000000.0, frameWidth,
+  host_.log->appendPlainText(QString::asprintf("durationUs: %f, frame size: %dx%d", durationUs / 1e6, frameWidth,
                                                frameHeight));
   screenWidth = pan1->width();
   screenHeight = pan1->height();
-  previewDurationUs_ = duration;
-  lblPTS->setText(QString::fromStdString(DurationText(std::llrint(duration / 1000000.0))));
+  previewDurationUs_ = durationUs;
+  lblPTS->setText(QString::fromStdString(DurationText(RoundedSecondsOf(durationUs))));
   trcPreview->SetMax(trcPreview->width());
   trcPreview->SetPositionL(0);
 }
 
-void TTitlePreview::FFPlayerPosition(std::int64_t pts) {
+void TTitlePreview::FFPlayerPosition(std::int64_t ptsUs) {
   // A title resting at its start after the end keeps the idle labels.
   if (previewStopped_) return;
-  lblTime->setText(QString::fromStdString(DurationText(std::llround(pts / 1000000.0))));
+  lblTime->setText(QString::fromStdString(DurationText(RoundedSecondsOf(ptsUs))));
   // A title of unknown length leaves the bar where it is.
   if (seekDrag_ || previewDurationUs_ <= 0) return;
   trcPreview->SetPositionL(static_cast<int>(
-      std::lround(static_cast<double>(static_cast<std::int64_t>(trcPreview->Max()) * pts) / previewDurationUs_)));
+      std::lround(static_cast<double>(static_cast<std::int64_t>(trcPreview->Max()) * ptsUs) / previewDurationUs_)));
 }
 
 void TTitlePreview::FFPlayerState(TPlayState state) {

@@ -66,9 +66,9 @@ class TTitlePreview : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FFPlayerFileOpen(std::int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
+  void FFPlayerFileOpen(std::int64_t durationUs, int frameWidth, int frameHeight, int& screenWidth,
                         int& screenHeight);
-  void FFPlayerPosition(std::int64_t pts);
+  void FFPlayerPosition(std::int64_t ptsUs);
   void FFPlayerState(TPlayState state);
   void trcPreviewReleased();
   void ShowStopped();
