@@ -12,6 +12,7 @@ extern "C" {
 
 #include "engine/stages/audio_out.h"
 #include "engine/support/ffmpeg_exception.h"
+#include "engine/stages/source_quality.h"
 #include "engine/stages/transcode_run.h"
 #include "engine/stages/video_out.h"
 #include "engine/text_subtitles/text_subtitle_stage.h"
@@ -253,6 +254,7 @@ int TTranscodeRun::DecodeVideo(int streamIndex, AVPacket* packet) {
     ist.nextPtsUs = ptsUs + (frame.pkt_duration > 0 ? ToUs(frame.pkt_duration, ist.stream->time_base)
                                                     : FrameDurationUs(*ist.stream, frame.repeat_pict));
     frame.pts = ptsUs;
+    if (const int quality = SourceQuality(frame); quality > 0) frame.quality = quality;
     FramePtr picture = NewFrame();
     if (!picture) throw FFmpegException("Out of memory");
     av_frame_move_ref(picture.get(), &frame);
