@@ -129,6 +129,8 @@ TEST_F(FFEncoderTest, ProgressIntervalIsAtLeastAHundredMilliseconds) {
     EXPECT_EQ(encoder_.ProgressInterval(), read) << set;
   }
   EXPECT_EQ(TFFEncoder::Version(), "3.3");
+  encoder_.SetAbout("Converts DVD titles");
+  EXPECT_EQ(encoder_.About(), "Converts DVD titles");
 }
 
 TEST_F(FFEncoderTest, BuildingTheListAndItsFailures) {
@@ -202,10 +204,29 @@ TEST_F(FFEncoderTest, QueuedTasksHoldNoInputAndOpenTheirOwnTitleWhenTheyStart) {
   ASSERT_GT(oneTitle, 0) << "an open title reads its files";
   for (int title = 1; title < 12; ++title) AddTitleTo("twelve_titles", title, "t" + std::to_string(title) + ".mp4");
   EXPECT_EQ(OpenFilesUnder(disc), oneTitle);
+  // ... yet every task's probe still describes its title, queued or done.
+  const auto expectDescribed = [this](const std::string& when) {
+    for (int task = 0; task < encoder_.TasksCount(); ++task) {
+      SCOPED_TRACE(when + ", task " + std::to_string(task));
+      TAVProbe& probe = encoder_.InputProbe(task, 0);
+      EXPECT_EQ(probe.VideoStreamCount(), 1);
+      EXPECT_EQ(probe.AudioStreamCount(), 1);
+      TFileStreamInfo file;
+      probe.GetFileStreamInfo(file);
+      EXPECT_NEAR(file.Duration, 2000000, 300000);
+      TVideoStreamInfo video;
+      probe.GetVideoStreamInfo(-1, video);
+      EXPECT_EQ(video.Width, 720);
+      EXPECT_EQ(video.Height, 576);
+      EXPECT_NE(probe.FileInfoText().find("Stream #1"), std::string::npos);
+    }
+  };
+  expectDescribed("queued");
   DVDPlugIn::SetDVDParam(Param(5, 0, 99, 0x80, 0));  // what the window last set must not matter
   encoder_.StartTask(2);
   ASSERT_TRUE(AwaitRunEnd());
   for (const TTerminateInfo& end : ends_.List()) EXPECT_TRUE(end.Finished) << end.TaskIndex << end.ExceptionMsg;
+  expectDescribed("after the run");
   for (int title : {0, 7, 11}) ExpectTitle("t" + std::to_string(title) + ".mp4", title + 1, 2);
   encoder_.ClearTasks();
   EXPECT_EQ(OpenFilesUnder(disc), 0);
@@ -376,15 +397,28 @@ TEST_F(FFEncoderTest, StopOnAListNeverStartedEndsEveryTaskThenTheRun) {
   EXPECT_EQ(ends_.Indexes(), (std::vector<int>{0, 1, -1}));
   for (const TTerminateInfo& end : ends_.List()) EXPECT_EQ(end.Finished, end.TaskIndex == -1) << end.TaskIndex;
   EXPECT_FALSE(fs::exists(Out("never0.mp4")));
-  // Those tasks can never run: the list waits for ClearTasks like after a run.
-  EXPECT_THROW(encoder_.StartTask(1), std::runtime_error);
+  encoder_.Stop(true);  // nothing more to report
+  EXPECT_EQ(ends_.List().size(), 3u);
+
+  // The list stays editable; in the next run the stopped tasks end again at
+  // once, unfinished, and the others run.
+  AddTitleTo("twelve_titles", 2, "t2.mp4");
+  encoder_.StartTask(1);
+  ASSERT_TRUE(AwaitRunEnd(2));
+  const std::vector<TTerminateInfo> ends = ends_.List();
+  ASSERT_EQ(ends.size(), 7u);
+  std::vector<int> secondRun;
+  for (size_t i = 3; i < ends.size(); ++i) {
+    secondRun.push_back(ends[i].TaskIndex);
+    EXPECT_EQ(ends[i].Finished, ends[i].TaskIndex == 2 || ends[i].TaskIndex == -1) << ends[i].TaskIndex;
+  }
+  std::sort(secondRun.begin(), secondRun.end());
+  EXPECT_EQ(secondRun, (std::vector<int>{-1, 0, 1, 2}));
+  EXPECT_FALSE(fs::exists(Out("never1.mp4")));
+  ExpectTitle("t2.mp4", 3, 2);
   encoder_.ClearTasks();
   encoder_.Stop(true);  // an empty idle list has nothing to report
-  EXPECT_EQ(ends_.List().size(), 3u);
-  AddTitleTo("twelve_titles", 0, "t0.mp4");
-  encoder_.StartTask(0);
-  EXPECT_EQ(ends_.List().size(), 5u);
-  ExpectTitle("t0.mp4", 1, 2);
+  EXPECT_EQ(ends_.List().size(), 7u);
 }
 
 class ThreadPriorityTest : public FFEncoderTest, public testing::WithParamInterface<TThreadPriority> {};

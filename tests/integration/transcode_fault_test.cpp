@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "transcode_helpers.h"
 
@@ -107,6 +108,16 @@ TEST_F(TranscodeFaultTest, DamagedDiscStillConvertsEverySecond) {
   EXPECT_EQ(media.frames.front().mark, (FrameMark{1, 0}));
   EXPECT_EQ(media.frames.back().mark, (FrameMark{1, 9}));
   EXPECT_NEAR(media.frames.size() / 25.0, 10, 0.5);
+}
+
+// With "xerror" what the decoder rejects of a damaged disc ends the run,
+// naming the stream and its media type.
+TEST_F(TranscodeFaultTest, DecodingErrorEndsTheRunWhenAskedTo) {
+  TitleJob job;
+  job.disc = "damaged";
+  job.outputOptions = {{"s", "320x240"}, {"vcodec", "mpeg4"}, {"acodec", "aac"}, {"xerror", ""}};
+  const std::string text = FailureOf(job, ScratchDir("fault_decoding") + "/out.mp4");
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(Error while decoding stream #0\.\d+ \((video|audio)\))"))) << text;
 }
 
 }  // namespace

@@ -7,7 +7,13 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <set>
 
+extern "C" {
+#include <libavutil/video_enc_params.h>
+}
+
+#include "engine/support/av_holders.h"
 #include "engine/support/ffmpeg_logger.h"
 #include "support/av_log_capture.h"
 #include "transcode_helpers.h"
@@ -264,6 +270,89 @@ TEST_F(OptionEffectsTest, VerboseEngineLinesReachTheSinkAtInfoLevel) {
   ASSERT_FALSE(digits.empty()) << "no progress line with a histogram";
   EXPECT_NE(digits[5], '0') << digits;
   EXPECT_EQ(digits.substr(0, 5) + digits.substr(6), std::string(31, '0')) << digits;
+}
+
+// With the PSNR flag each progress line once a picture is coded tells the
+// last picture's PSNR per plane and in all; the final one that of every picture.
+TEST_F(OptionEffectsTest, PsnrFlagPutsThePsnrFiguresOnTheProgressLine) {
+  SinkLines sink;
+  // A noisy title: flat pictures are coded without error (100 dB).
+  TitleJob job;
+  job.disc = "pal_interlaced";
+  job.param = Param(2, 0, 99, 0x80, 0);
+  job.outputOptions = {{"vcodec", "mpeg4"}, {"an", ""}, {"psnr", ""}};
+  ASSERT_TRUE(Convert(job, Out("out.mp4")));
+  const std::regex progress(
+      R"(frame= *\d+ fps= *\d+ q=\d+\.\d PSNR=Y:(\d+\.\d\d) U:(\d+\.\d\d) V:(\d+\.\d\d) \*:(\d+\.\d\d) size=.*)");
+  std::string last;  // progress line
+  for (const auto& [level, text] : sink.Lines()) {
+    if (text.rfind("frame=", 0) == 0) last = text;
+    std::smatch match;
+    if (text.find("PSNR=") == std::string::npos) continue;
+    ASSERT_TRUE(std::regex_match(text, match, progress)) << text;
+    for (int figure = 1; figure <= 4; ++figure) {
+      EXPECT_GT(std::stod(match[figure]), 10.0) << text;
+      EXPECT_LT(std::stod(match[figure]), 60.0) << text;
+    }
+  }
+  EXPECT_TRUE(std::regex_match(last, progress)) << last;
+}
+
+// Each picture's quantiser as an MPEG decoder reports it, in decoding order.
+std::vector<double> PictureQuantisers(const std::string& path) {
+  std::vector<double> quantisers;
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+    ADD_FAILURE() << "cannot open " << path;
+    return quantisers;
+  }
+  Input ctx(raw);
+  if (avformat_find_stream_info(raw, nullptr) < 0) ADD_FAILURE() << "no stream information in " << path;
+  const AVCodec* codec = nullptr;
+  const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  CodecContextPtr decoder(avcodec_alloc_context3(codec));
+  if (video < 0 || avcodec_parameters_to_context(decoder.get(), raw->streams[video]->codecpar) < 0) {
+    ADD_FAILURE() << "no video in " << path;
+    return quantisers;
+  }
+  decoder->export_side_data |= AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
+  if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return quantisers;
+  PacketPtr packet = NewPacket();
+  FramePtr frame = NewFrame();
+  const auto receive = [&] {
+    while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+      const AVFrameSideData* data = av_frame_get_side_data(frame.get(), AV_FRAME_DATA_VIDEO_ENC_PARAMS);
+      auto* params = data ? reinterpret_cast<AVVideoEncParams*>(data->data) : nullptr;
+      double sum = 0;
+      for (unsigned i = 0; params && i < params->nb_blocks; ++i)
+        sum += params->qp + av_video_enc_params_block(params, i)->delta_qp;
+      quantisers.push_back(params && params->nb_blocks ? sum / params->nb_blocks : 0);
+      av_frame_unref(frame.get());
+    }
+  };
+  while (av_read_frame(raw, packet.get()) >= 0) {
+    if (packet->stream_index == video && avcodec_send_packet(decoder.get(), packet.get()) >= 0) receive();
+    av_packet_unref(packet.get());
+  }
+  avcodec_send_packet(decoder.get(), nullptr);
+  receive();
+  return quantisers;
+}
+
+// "sameq" codes every picture at the quantiser of its source picture: a
+// noisy title's pictures come at several.
+TEST_F(OptionEffectsTest, SameQualityKeepsEachSourcePicturesQuantiser) {
+  TitleJob job;
+  job.disc = "pal_interlaced";
+  job.param = Param(2, 0, 99, 0x80, 0);
+  job.outputOptions = {{"vcodec", "copy"}, {"an", ""}};
+  ASSERT_TRUE(Convert(job, Out("source.mpg")));
+  job.outputOptions = {{"vcodec", "mpeg2video"}, {"an", ""}, {"sameq", ""}};
+  ASSERT_TRUE(Convert(job, Out("sameq.mpg")));
+  const std::vector<double> source = PictureQuantisers(Out("source.mpg"));
+  ASSERT_EQ(source.size(), 50u);
+  ASSERT_GT(std::set<double>(source.begin(), source.end()).size(), 2u) << "the source's pictures share a quantiser";
+  EXPECT_EQ(PictureQuantisers(Out("sameq.mpg")), source);
 }
 
 // An encoder that cannot be opened is named after the stream mapping, so the

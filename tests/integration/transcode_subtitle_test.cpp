@@ -1,5 +1,7 @@
 // DVD subpictures: burnt into the picture where the container cannot carry
-// them, carried as a stream where it can, and absent when none was chosen.
+// them, carried as a stream where it can (drawn again as DVB pages), and
+// absent when none was chosen.
+#include "engine/support/av_holders.h"
 #include "transcode_helpers.h"
 
 extern "C" {
@@ -70,6 +72,48 @@ TEST_F(TranscodeSubtitleTest, ProgramStreamCarriesTheSubpictures) {
   EXPECT_EQ(probed.subtitle[0].codec, "dvd_subtitle");
   // Carried, not burnt.
   for (const PictureRun& picture : DrawnPictures(output)) EXPECT_FALSE(picture.drawn) << "at " << picture.seconds << " s";
+}
+
+// A DVB page stays on screen until a page without regions replaces it: the
+// subpicture comes as two packets, drawn at its start and cleared at its end.
+TEST_F(TranscodeSubtitleTest, DvbSubtitleIsDrawnAndClearedAgain) {
+  const std::string output = ScratchDir("subtitle_dvb") + "/out.mkv";
+  TitleJob job;
+  job.param = Param(0, 0, 99, 0x80, 0x20);
+  job.outputOptions = {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"scodec", "dvbsub"}, {"t", "6"}};
+  ASSERT_TRUE(Convert(job, output));
+
+  AVFormatContext* raw = nullptr;
+  ASSERT_GE(avformat_open_input(&raw, output.c_str(), nullptr, nullptr), 0);
+  Input ctx(raw);
+  ASSERT_GE(avformat_find_stream_info(raw, nullptr), 0);
+  const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* codec = nullptr;
+  const int subtitles = av_find_best_stream(raw, AVMEDIA_TYPE_SUBTITLE, -1, -1, &codec, 0);
+  ASSERT_GE(video, 0);
+  ASSERT_GE(subtitles, 0);
+  const AVStream& stream = *raw->streams[subtitles];
+  CodecContextPtr decoder(avcodec_alloc_context3(codec));
+  ASSERT_GE(avcodec_parameters_to_context(decoder.get(), stream.codecpar), 0);
+  ASSERT_GE(avcodec_open2(decoder.get(), codec, nullptr), 0);
+  const double videoStart = raw->streams[video]->start_time * av_q2d(raw->streams[video]->time_base);
+  std::vector<std::pair<double, unsigned>> pages;  // seconds into the video, regions drawn
+  PacketPtr packet = NewPacket();
+  while (av_read_frame(raw, packet.get()) >= 0) {
+    if (packet->stream_index == subtitles) {
+      AVSubtitle subtitle{};
+      int got = 0;
+      avcodec_decode_subtitle2(decoder.get(), &subtitle, &got, packet.get());
+      pages.emplace_back(packet->pts * av_q2d(stream.time_base) - videoStart, got ? subtitle.num_rects : 0);
+      if (got) avsubtitle_free(&subtitle);
+    }
+    av_packet_unref(packet.get());
+  }
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NEAR(pages[0].first, 1, 0.1);
+  EXPECT_GE(pages[0].second, 1u);
+  EXPECT_NEAR(pages[1].first, 4, 0.1);
+  EXPECT_EQ(pages[1].second, 0u);
 }
 
 }  // namespace

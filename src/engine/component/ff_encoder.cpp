@@ -240,12 +240,6 @@ void TFFEncoder::Resume() {
 }
 
 void TFFEncoder::Stop(bool wait) {
-  if (!working_) {
-    if (tasks_.empty()) return;
-    // The stopped tasks can never run: the list is now a run that has ended,
-    // or a later StartTask would wait for ends that never come.
-    working_ = true;
-  }
   {
     std::lock_guard lock(runMutex_);
     tasksLeft_ = 0;

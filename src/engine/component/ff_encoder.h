@@ -30,6 +30,9 @@ class TFFEncoder {
   TFFEncoder& operator=(const TFFEncoder&) = delete;
 
   static std::string Version() { return "3.3"; }
+  // A free text about the component for whoever places it; nothing reads it.
+  const std::string& About() const { return about_; }
+  void SetAbout(std::string text) { about_ = std::move(text); }
 
   // Each running task shows its pictures in a preview window.
   bool Preview() const { return preview_; }
@@ -89,9 +92,9 @@ class TFFEncoder {
   void Resume();
   // Starts no further task and stops every one of the run. On a list that
   // was never started, every task reports its end (not finished) and the run
-  // end follows; the list then counts as a finished run (ClearTasks makes it
-  // editable again). With `wait`, returns once every task and the run have
-  // reported their end. Never from inside OnProgress or
+  // end follows; the list stays editable, and a later run reports those
+  // tasks' ends again at once. With `wait`, returns once every task and the
+  // run have reported their end. Never from inside OnProgress or
   // OnPreviewBitmap of a threaded run (their worker waits for the handler),
   // nor from an OnTerminate delivery.
   void Stop(bool wait);
@@ -117,6 +120,7 @@ class TFFEncoder {
   TEncoderEvents events_;
   TAVProbe avProbe_;
   std::string lastErrMsg_;
+  std::string about_;
   bool preview_ = false;
   bool previewBitmap_ = false;
   std::atomic<int> progressIntervalMs_{500};

@@ -31,9 +31,8 @@ TFFmpeg::~TFFmpeg() {
 }
 
 std::string TFFmpeg::ReleaseMedia() {
-  // A probe must not outlive the input it describes.
-  for (auto& probe : probes_)
-    if (probe) probe->Attach(nullptr);
+  // A probe must not outlive the input it describes: it keeps a copy.
+  KeepProbeDescriptions();
   try {
     Release();
     return {};
@@ -58,9 +57,13 @@ TAVProbe& TFFmpeg::InputProbe(int input) {
   return *probe;
 }
 
-void TFFmpeg::CloseInputs() {
+void TFFmpeg::KeepProbeDescriptions() {
   for (auto& probe : probes_)
-    if (probe) probe->Attach(nullptr);
+    if (probe) probe->KeepDescription();
+}
+
+void TFFmpeg::CloseInputs() {
+  KeepProbeDescriptions();
   TCustomFFmpeg::CloseInputs();
 }
 
@@ -79,7 +82,14 @@ bool TFFmpeg::ShowPreview(const TBitmap& picture, std::int64_t ptsUs, int frameN
 
 void TFFmpeg::Start(bool threaded, TThreadPriority priority) {
   std::unique_lock lock(stateMutex_);
-  if (running_ || ended_) return;
+  if (running_) return;
+  if (ended_) {
+    // Stopped before it ever ran, its files released: it cannot run, yet the
+    // run awaits an end from each of its tasks.
+    lock.unlock();
+    ReportEnd();
+    return;
+  }
   const char* missing = OutputCount() == 0   ? "At least one output file must be specified"
                         : Inputs().empty() ? "At least one input file must be specified"
                                            : nullptr;

@@ -39,8 +39,8 @@ class TFFmpeg : public TCustomFFmpeg {
   void SetIndex(int index) { index_ = index; }
 
   // Created on first use; `input` below kMaxInputFiles. Describes the input
-  // while it is open from AddTask on; empty once the task closes its inputs
-  // to wait in the queue, and after its end.
+  // attached at AddTask for the task's whole life: from a copy of its
+  // description once the task closes its inputs to wait in the queue.
   TAVProbe& InputProbe(int input);
   // Main thread, before the task starts: a queued task holds no open input
   // (demuxer buffers, disc reader); it opens them again when it starts.
@@ -53,8 +53,8 @@ class TFFmpeg : public TCustomFFmpeg {
   void ApplyPreviewFlags(int flags);
 
   // Main thread, or the worker of a task that just ended. Nothing happens when
-  // the task runs or has ended. A task without output or input ends at once
-  // with its error. Threaded: the run goes to a new worker with `priority`
+  // the task runs; a task that has ended reports that end again at once. A
+  // task without output or input ends at once with its error. Threaded: the run goes to a new worker with `priority`
   // (which waits at its first check point when the task was paused); else it
   // runs here, at the caller's priority.
   void Start(bool threaded, TThreadPriority priority = TThreadPriority::tpNormal);
@@ -82,7 +82,8 @@ class TFFmpeg : public TCustomFFmpeg {
 
  private:
   void Run();
-  // Detaches the probes, closes the files (deleting empty outputs); answers
+  void KeepProbeDescriptions();
+  // Keeps the probes' descriptions, closes the files (deleting empty outputs); answers
   // the error text of a failure, which is logged.
   std::string ReleaseMedia();
   // Marks the end (stateMutex_ held); the caller reports it after unlocking.

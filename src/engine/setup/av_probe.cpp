@@ -86,6 +86,42 @@ std::string LocalTimeText(std::int64_t seconds) {
 
 }  // namespace
 
+// The fields the probe reads, nothing that reads or holds the file; null
+// when out of memory.
+std::unique_ptr<AVFormatContext, TAVProbe::FreeDescription> TAVProbe::DescriptionOf(const AVFormatContext& input) {
+  std::unique_ptr<AVFormatContext, FreeDescription> copy(avformat_alloc_context());
+  if (!copy) return nullptr;
+  AVFormatContext& ctx = *copy;
+  ctx.iformat = input.iformat;
+  ctx.start_time = input.start_time;
+  ctx.duration = input.duration;
+  ctx.bit_rate = input.bit_rate;
+  if (av_dict_copy(&ctx.metadata, input.metadata, 0) < 0) return nullptr;
+  if (input.url && !(ctx.url = av_strdup(input.url))) return nullptr;
+  for (unsigned i = 0; i < input.nb_streams; ++i) {
+    const AVStream& from = *input.streams[i];
+    AVStream* to = avformat_new_stream(&ctx, nullptr);
+    if (!to || avcodec_parameters_copy(to->codecpar, from.codecpar) < 0 ||
+        av_dict_copy(&to->metadata, from.metadata, 0) < 0)
+      return nullptr;
+    to->id = from.id;
+    to->time_base = from.time_base;
+    to->start_time = from.start_time;
+    to->duration = from.duration;
+    to->sample_aspect_ratio = from.sample_aspect_ratio;
+    to->avg_frame_rate = from.avg_frame_rate;
+    to->r_frame_rate = from.r_frame_rate;
+    to->disposition = from.disposition;
+  }
+  for (unsigned p = 0; p < input.nb_programs; ++p) {
+    const AVProgram& from = *input.programs[p];
+    AVProgram* to = av_new_program(&ctx, from.id);
+    if (!to || av_dict_copy(&to->metadata, from.metadata, 0) < 0) return nullptr;
+    for (unsigned k = 0; k < from.nb_stream_indexes; ++k) av_program_add_stream_index(&ctx, from.id, from.stream_index[k]);
+  }
+  return copy;
+}
+
 void TAVProbe::CloseInput::operator()(AVFormatContext* ctx) const { CloseMediaInput(&ctx); }
 
 TAVProbe::~TAVProbe() { Close(); }
@@ -150,9 +186,17 @@ void TAVProbe::Attach(AVFormatContext* input) {
   BuildSummary();
 }
 
+void TAVProbe::KeepDescription() {
+  if (!input_ || input_ == owned_.get() || input_ == description_.get()) return;
+  description_ = DescriptionOf(*input_);
+  input_ = description_.get();
+  if (!input_) BuildSummary();  // out of memory: describes nothing rather than a closed input
+}
+
 void TAVProbe::Close() {
   input_ = nullptr;
   owned_.reset();
+  description_.reset();
   formatName_.clear();
   BuildSummary();
 }

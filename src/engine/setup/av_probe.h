@@ -2,7 +2,8 @@
 // TAVProbe describes a media input: size, duration, bit rate, metadata, the
 // streams per type, a video stream's properties and a readable multi-line
 // text. It opens a file itself (and closes it), or is attached to an input
-// the player or the encoder opened, which it only reads.
+// the player or the encoder opened, which it only reads; before such an
+// input closes, the probe can take a copy of what it describes.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +61,11 @@ class TAVProbe {
   bool Open(const std::string& FileName, const std::string& FormatName = std::string());
   // Describes an input opened elsewhere; null detaches. Same library check.
   void Attach(AVFormatContext* input);
+  // Goes on describing the attached input from a copy of its descriptive
+  // fields (no file, no demuxer), so the input may close. Nothing happens
+  // without an attached input. Input() is then the copy, which holds none of
+  // the input's reading state (its disc reader).
+  void KeepDescription();
   void Close();
 
   void GetFileStreamInfo(TFileStreamInfo& info);
@@ -87,6 +93,10 @@ class TAVProbe {
   struct CloseInput {
     void operator()(AVFormatContext* ctx) const;
   };
+  struct FreeDescription {
+    void operator()(AVFormatContext* ctx) const { avformat_free_context(ctx); }
+  };
+  static std::unique_ptr<AVFormatContext, FreeDescription> DescriptionOf(const AVFormatContext& input);
 
   void CheckLibraries() const;
   void BuildSummary();
@@ -94,6 +104,7 @@ class TAVProbe {
   std::string StreamLine(int index) const;
 
   std::unique_ptr<AVFormatContext, CloseInput> owned_;  // set when the probe opened the input
+  std::unique_ptr<AVFormatContext, FreeDescription> description_;  // set once a closing input was copied
   AVFormatContext* input_ = nullptr;
   std::string lastErrMsg_;
   std::string formatName_;

@@ -421,8 +421,10 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
     if (settings_.intraOnly) enc.gop_size = 0;
     if (settings_.videoQscale || settings_.sameQuality) {
       enc.flags |= AV_CODEC_FLAG_QSCALE;
+      // "sameq" alone: for pictures whose source quantiser is unknown.
       enc.global_quality = static_cast<int>(FF_QP2LAMBDA * settings_.videoQscale.value_or(1.0f));
     }
+    ost.sourceQuality = settings_.sameQuality;
     if (settings_.intraMatrix) enc.intra_matrix = MatrixCopy(*settings_.intraMatrix);
     if (settings_.interMatrix) enc.inter_matrix = MatrixCopy(*settings_.interMatrix);
     ParseRcOverride(enc, settings_.rcOverride);

@@ -20,6 +20,7 @@ extern "C" {
 #include "engine/support/av_dictionary.h"
 #include "engine/support/av_holders.h"
 #include "engine/options/pending_settings.h"
+#include "engine/stages/coding_errors.h"
 #include "engine/stages/timestamp_check.h"
 
 namespace kx {
@@ -102,6 +103,7 @@ struct TOutputStream {
   std::atomic<int64_t> endPtsUs{AV_NOPTS_VALUE};  // latest end (pts + duration) of a packet written
   std::atomic<float> lastQuality{-1.0f};
   std::array<int, 32> qpHistogram{};  // progress reports per rounded quantiser ("qphist")
+  TCodingErrors codingErrors;         // video with "psnr"
   bool waitingForKeyFrame = true;  // stream copy starts at a key frame
   // A text subtitle stream fed with the captions read from the source's
   // subpictures (the caption stage), not with what its decoder gives.
@@ -115,6 +117,7 @@ struct TOutputStream {
   // Video set-up values that the run needs.
   int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
   std::string filterText;
+  bool sourceQuality = false;  // "sameq": each picture is coded at its source picture's quantiser
   double displayAspect = 0;  // how the encoded frames are to be shown, width ÷ height; 0: not known
 };
 

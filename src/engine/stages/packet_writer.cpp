@@ -69,6 +69,7 @@ int64_t TTranscodeRun::DrainEncoder(TOutputStream& ost, AVPacket& packet) {
       if (const uint8_t* stats = av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size); size >= 4)
         // The quality is a signed 32-bit number (negative when the encoder has none).
         ost.lastQuality = static_cast<float>(static_cast<std::int32_t>(AV_RL32(stats))) / FF_QP2LAMBDA;
+      ost.codingErrors.Add(packet);
       std::lock_guard files(muxMutex_);  // one statistics file for every video stream
       videoStats_.Write(env_.settings.vstatsFileName, enc, packet, videoBytes_);
     } else {

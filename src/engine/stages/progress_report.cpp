@@ -72,6 +72,9 @@ bool TTranscodeRun::ReportProgress(int fileIndex, bool final) {
                              std::max(info.FPS, 0), info.Quality);
   if (env_.settings.qpHist && video != nullptr)
     length += std::snprintf(line + length, sizeof line - length, "%s ", QpHistogramText(*video, info.Quality).c_str());
+  if (video != nullptr && video->encoder)
+    length += std::snprintf(line + length, sizeof line - length, "%s",
+                            video->codingErrors.PsnrText(video->encoder->width, video->encoder->height, final).c_str());
   length += std::snprintf(line + length, sizeof line - length, "size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s",
                           size / 1024.0, reachedUs / 1e6, info.BitRate);
   const bool dupDropChanged = dupDropChanged_.exchange(false);

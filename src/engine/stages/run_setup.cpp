@@ -385,6 +385,12 @@ void TTranscodeRun::SetUpSubtitleBurning() {
   }
 }
 
+bool TTranscodeRun::FeedsSourceQuality(int streamIndex) const {
+  for (const TOutputStream* ost : outputStreams_)
+    if (ost->source == streamIndex && ost->encodingNeeded && ost->sourceQuality) return true;
+  return false;
+}
+
 void TTranscodeRun::OpenDecoders() {
   for (size_t i = 0; i < inputStreams_.size(); ++i) {
     TInputStream& ist = inputStreams_[i];
@@ -402,6 +408,7 @@ void TTranscodeRun::OpenDecoders() {
       ist.decoder->pkt_timebase = ist.stream->time_base;
       ist.decoder->thread_count = CodecThreadCount(*codec, env_.tasksAtOnce);
       ist.decoder->skip_frame = ist.stream->discard;  // "vdt": the decoder leaves such pictures out
+      if (FeedsSourceQuality(static_cast<int>(i))) ist.decoder->export_side_data |= AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
       DictionaryPtr options = env_.generic.CodecOptions(par.codec_type, codec, false);
       AVDictionary* raw = options.release();
       if (par.codec_id == AV_CODEC_ID_DVD_SUBTITLE) AddDvdSubtitleOptions(env_.inputs[ist.fileIndex].ctx.get(), &raw);

@@ -12,9 +12,17 @@ namespace kx {
 void TTranscodeRun::SubtitleOut(TOutputStream& ost, const AVSubtitle& subtitle, int64_t ptsUs) {
   AVSubtitle shifted = subtitle;
   shifted.pts = ptsUs - StartUs() + int64_t{subtitle.start_display_time} * 1000;
-  shifted.end_display_time -= shifted.start_display_time;
+  if (shifted.end_display_time != UINT32_MAX) shifted.end_display_time -= shifted.start_display_time;
   shifted.start_display_time = 0;
   EncodeSubtitle(ost, shifted, *encoded_);
+  // A DVB page stays on screen until a page without regions replaces it;
+  // one without an end stays until the next subtitle.
+  if (ost.encoder->codec_id != AV_CODEC_ID_DVB_SUBTITLE || shifted.end_display_time == UINT32_MAX) return;
+  AVSubtitle clearing = shifted;
+  clearing.num_rects = 0;
+  clearing.pts += int64_t{shifted.end_display_time} * 1000;
+  clearing.end_display_time = 0;
+  EncodeSubtitle(ost, clearing, *encoded_);
 }
 
 void TTranscodeRun::EncodeSubtitle(TOutputStream& ost, const AVSubtitle& subtitle, AVPacket& packet) {

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "engine/stages/audio_out.h"
 #include "engine/support/ffmpeg_exception.h"
+#include "engine/stages/source_quality.h"
 #include "engine/stages/transcode_run.h"
 #include "engine/stages/video_out.h"
 #include "engine/text_subtitles/text_subtitle_stage.h"
@@ -221,8 +222,9 @@ bool TTranscodeRun::OutputPacket(int streamIndex, AVPacket* packet) {
     if (aheadUs > 1000) av_usleep(static_cast<unsigned>(aheadUs));
   }
   if (result >= 0) return true;
+  const char* type = av_get_media_type_string(ist.stream->codecpar->codec_type);
   const std::string text = "Error while decoding stream #" + std::to_string(ist.fileIndex) + "." +
-                           std::to_string(ist.stream->index) + " (" + AvErrorText("", result).substr(2) + ")";
+                           std::to_string(ist.stream->index) + " (" + (type ? type : "unknown") + ")";
   if (env_.settings.exitOnError) throw FFmpegException(text);
   if (env_.settings.verbose >= 0) av_log(nullptr, AV_LOG_VERBOSE, "%s\n", text.c_str());
   return false;
@@ -253,6 +255,7 @@ int TTranscodeRun::DecodeVideo(int streamIndex, AVPacket* packet) {
     ist.nextPtsUs = ptsUs + (frame.pkt_duration > 0 ? ToUs(frame.pkt_duration, ist.stream->time_base)
                                                     : FrameDurationUs(*ist.stream, frame.repeat_pict));
     frame.pts = ptsUs;
+    if (const int quality = SourceQuality(frame); quality > 0) frame.quality = quality;
     FramePtr picture = NewFrame();
     if (!picture) throw FFmpegException("Out of memory");
     av_frame_move_ref(picture.get(), &frame);
@@ -303,9 +306,18 @@ void TTranscodeRun::DecodeSubtitle(int streamIndex, AVPacket* packet) {
     return;
   }
   if (!got) return;
+  // A subtitle is shown as it is decoded: without a presentation time its
+  // packet's decoding time serves, and without either it has no place.
+  const AVRational base = ist.stream->time_base;
   const int64_t ptsUs = subtitle->pts != AV_NOPTS_VALUE ? subtitle->pts
-                        : packet->pts != AV_NOPTS_VALUE ? ToUs(packet->pts, ist.stream->time_base)
-                                                         : ist.lastDtsUs;
+                        : packet->pts != AV_NOPTS_VALUE ? ToUs(packet->pts, base)
+                        : packet->dts != AV_NOPTS_VALUE ? ToUs(packet->dts, base)
+                                                        : AV_NOPTS_VALUE;
+  if (ptsUs == AV_NOPTS_VALUE) {
+    if (env_.settings.exitOnError) throw FFmpegException("Subtitle packets must have a pts");
+    av_log(nullptr, AV_LOG_ERROR, "Subtitle packets must have a pts\n");
+    return;
+  }
   ist.ptsUs = ptsUs;
   if (ptsUs >= StartUs() && ptsUs < EndUs())
     for (TOutputStream* ost : outputStreams_)

@@ -74,6 +74,8 @@ class TTranscodeRun {
   void SetUpEncoding(TOutputStream& ost, TInputStream& ist, int index);
   void OpenEncoder(TOutputStream& ost);
   void OpenDecoders();
+  // An output coded at each source picture's quantiser ("sameq") reads input stream `streamIndex`.
+  bool FeedsSourceQuality(int streamIndex) const;
   void SetUpTwoPass(TOutputStream& ost, int index);
   void CopyMetadataMaps();
   void CopyChapters();

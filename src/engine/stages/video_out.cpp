@@ -193,7 +193,9 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
   if (env_.settings.meThreshold == 0) picture->pict_type = AV_PICTURE_TYPE_NONE;
   picture->sample_aspect_ratio = enc.sample_aspect_ratio;
   if (env_.settings.topFieldFirst >= 0) picture->top_field_first = env_.settings.topFieldFirst;
-  if (enc.flags & AV_CODEC_FLAG_QSCALE) picture->quality = enc.global_quality;
+  // "sameq" keeps the quantiser the decoder found (carried in the picture's quality).
+  if ((enc.flags & AV_CODEC_FLAG_QSCALE) && !(ost.sourceQuality && picture->quality > 0))
+    picture->quality = enc.global_quality;
   for (int64_t i = 0; i < frames; ++i) {
     if (i > 0 && control_->StopRequested()) return;
     picture->pts = video.syncPos;

@@ -1,21 +1,16 @@
 #include "engine/stages/video_stats.h"
 
 #include <algorithm>
-#include <cmath>
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include "engine/stages/coding_errors.h"
 #include "engine/support/ffmpeg_exception.h"
 
 namespace kx {
-namespace {
-
-double Psnr(double meanSquaredError) { return -10.0 * std::log10(std::max(meanSquaredError, 1e-10)); }
-
-}  // namespace
 
 void TVideoStatsFile::Write(const std::string& name, const AVCodecContext& enc, const AVPacket& packet,
                             int64_t videoBytes) {
