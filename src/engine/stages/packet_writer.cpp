@@ -11,8 +11,10 @@ extern "C" {
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "engine/support/ffmpeg_exception.h"
+#include "engine/stages/picture_preprocessor.h"
 #include "engine/stages/transcode_run.h"
 
 namespace kx {
@@ -34,7 +36,12 @@ void TTranscodeRun::StartStages(const TRunControl& control) {
         *ost, [this, ost, packet = std::shared_ptr<AVPacket>(NewPacket())](AVFrame* frame) { Encode(*ost, frame, *packet); },
         ost->type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedAudioFrames, control);
   }
-  if (picturesDecoded) stages_.StartPictures([this](TPictureItem* item) { WorkOnPicture(item); }, kQueuedPictures, control);
+  if (picturesDecoded) {
+    // Its state goes with its work: nothing else reaches it.
+    auto preprocessor = std::make_shared<TPicturePreprocessor>(callbacks_, env_.customHook, env_.hookLibraries);
+    stages_.StartPictures([this, preprocessor](TPictureItem* item) { WorkOnPicture(*preprocessor, item); },
+                          kQueuedPictures, control);
+  }
   StartCaptionStages(control);
 }
 

@@ -76,8 +76,6 @@ TTranscodeRun::~TTranscodeRun() { CloseCodecs(); }
 void TTranscodeRun::BeginRun() {
   startWallUs_ = av_gettime_relative();
   lastReportUs_ = AV_NOPTS_VALUE;
-  hookActive_ = env_.customHook && callbacks_.customHook != nullptr;
-  pictureHook_ = env_.customHook && callbacks_.pictureHook ? callbacks_.pictureHook() : nullptr;
   BuildInputTable();
   MapStreams();
   try {
