@@ -16,6 +16,7 @@ extern "C" {
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/stages/picture_preprocessor.h"
 #include "engine/stages/transcode_run.h"
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 
@@ -101,7 +102,7 @@ void TTranscodeRun::WritePacket(TOutputStream& ost, AVPacket& packet) {
                                              (ost.streamCopy ? "copy" : avcodec_get_name(ost.stream->codecpar->codec_id)),
                                          error);
     if (env_.settings.exitOnError) throw FFmpegException(text);
-    av_log(nullptr, AV_LOG_ERROR, "%s\n", text.c_str());
+    EngineLog(AV_LOG_ERROR, text);
   };
   const std::function<void(size_t, AVPacket*)> feed = [&](size_t index, AVPacket* input) {
     if (index == ost.bitstreamFilters.size()) return WriteFiltered(ost, *input);

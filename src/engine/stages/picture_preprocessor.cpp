@@ -1,12 +1,9 @@
 #include "engine/stages/picture_preprocessor.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "engine/stages/planar_picture.h"
 #include "engine/stages/subtitle_burner.h"
 #include "engine/support/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 
@@ -56,7 +53,7 @@ void TPicturePreprocessor::CallPictureHook(AVFrame*& picture, int64_t ptsUs) {
   const bool converted = hookConverter_.ToBitmap(*picture, hookBitmap_);
   if (converted) pictureHook_->ApplyBgr(hookBitmap_, ptsUs);
   if (!converted || !hookConverter_.FromBitmap(hookBitmap_, *picture)) {
-    av_log(nullptr, AV_LOG_ERROR, "Cannot initialize the BGR conversion context\n");
+    EngineLog(AV_LOG_ERROR, "Cannot initialize the BGR conversion context");
     pictureHook_ = nullptr;
   }
 }
@@ -69,7 +66,7 @@ void TPicturePreprocessor::CallHookLibraries(AVFrame*& picture, int64_t ptsUs) {
 
 void TPicturePreprocessor::CallHook(AVFrame*& picture, int64_t ptsUs, int frameNumber) {
   if (!hookConverter_.ToBitmap(*picture, hookBitmap_)) {
-    av_log(nullptr, AV_LOG_ERROR, "Cannot initialize the toRGB conversion context\n");
+    EngineLog(AV_LOG_ERROR, "Cannot initialize the toRGB conversion context");
     hookActive_ = false;
     return;
   }
@@ -81,7 +78,7 @@ void TPicturePreprocessor::CallHook(AVFrame*& picture, int64_t ptsUs, int frameN
   try {
     callbacks_.customHook(hookInfo_);
   } catch (const std::exception& error) {
-    av_log(nullptr, AV_LOG_ERROR, "Error occurs OnCustomHook: %s\n", error.what());
+    EngineLogFmt(AV_LOG_ERROR, "Error occurs OnCustomHook: %s", error.what());
     hookInfo_.Update = false;
   }
   if (hookInfo_.StopHook) hookActive_ = false;
@@ -89,7 +86,7 @@ void TPicturePreprocessor::CallHook(AVFrame*& picture, int64_t ptsUs, int frameN
   // The bitmap covers every pixel: no copy of the decoded picture is needed.
   AVFrame* target = picture == writable_.get() ? picture : WritablePicture(*picture);
   if (!hookConverter_.FromBitmap(hookBitmap_, *target)) {
-    av_log(nullptr, AV_LOG_ERROR, "Cannot initialize the fromRGB conversion context\n");
+    EngineLog(AV_LOG_ERROR, "Cannot initialize the fromRGB conversion context");
     hookActive_ = false;
     return;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/support/av_holders.h"
+#include "engine/support/ffmpeg_exception.h"
 #include "engine/stages/bgr_converter.h"
 #include "engine/setup/custom_ffmpeg.h"
 #include "engine/component/engine_callbacks.h"
@@ -28,6 +29,13 @@ namespace kx {
 
 class TPicturePreprocessor;
 class TSubRipFile;
+
+// Parameters of the user's that an encoder or a muxer refused: the run's end
+// logs such a failure at error level, any other at quiet level.
+class TParametersRefused : public FFmpegException {
+ public:
+  using FFmpegException::FFmpegException;
+};
 
 // What the run borrows from its engine.
 struct TRunEnvironment {

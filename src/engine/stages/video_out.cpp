@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/stages/transcode_run.h"
 #include "engine/stages/video_out.h"
 #include "engine/stages/video_sync.h"
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 
@@ -65,8 +66,8 @@ void TTranscodeRun::VideoOut(TOutputStream& ost, AVFrame* picture) {
   if (video.graph.Differs(*picture)) {
     const TInputStream& ist = inputStreams_[ost.source];
     const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture->format));
-    av_log(nullptr, AV_LOG_QUIET, "Input Stream #%d.%d frame size changed to %dx%d, %s\n", ist.fileIndex,
-           ist.stream->index, picture->width, picture->height, format != nullptr ? format : "none");
+    EngineLogFmt(AV_LOG_QUIET, "Input Stream #%d.%d frame size changed to %dx%d, %s", ist.fileIndex,
+                 ist.stream->index, picture->width, picture->height, format != nullptr ? format : "none");
     // The pictures the old graph holds back belong before this one.
     video.graph.PushEnd();
     EncodeFiltered(ost);
@@ -98,11 +99,11 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
   if (frames == 0) {
     ++dropped_;
     dupDropChanged_ = true;
-    if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "*** drop!\n");
+    if (env_.settings.verbose > 2) EngineLog(AV_LOG_VERBOSE, "*** drop!");
   } else if (frames > 1) {
     duplicated_ += static_cast<int>(frames - 1);
     dupDropChanged_ = true;
-    if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "*** %d dup!\n", static_cast<int>(frames - 1));
+    if (env_.settings.verbose > 2) EngineLogFmt(AV_LOG_VERBOSE, "*** %d dup!", static_cast<int>(frames - 1));
   }
   frames = std::min<int64_t>(frames, env_.settings.maxVideoFrames - ost.framesWritten);
   // With a motion-estimation threshold the encoder keeps the source's picture types.
@@ -167,7 +168,7 @@ void TTranscodeRun::OfferPreview(const AVFrame& picture, int64_t ptsUs) {
                                                                                : 0;
     if (wanted == 0) return;
     if (!previewConverter_.ToBitmap(picture, previewBitmap_)) {
-      av_log(nullptr, AV_LOG_ERROR, "Cannot initialize the toRGB conversion context\n");
+      EngineLog(AV_LOG_ERROR, "Cannot initialize the toRGB conversion context");
       env_.previewFlags.fetch_and(~wanted);
       return;
     }
