@@ -11,6 +11,8 @@ install(DIRECTORY data/skin DESTINATION ${KX_INSTALL_DATA_DIR})
 install(FILES data/kestrixzuneformat.ini data/kestrixzudeduzirevezuzidi.ini DESTINATION ${KX_INSTALL_DATA_DIR}/data)
 # The offline manual that Help and F1 open.
 install(DIRECTORY data/manual DESTINATION ${KX_INSTALL_DATA_DIR}/data)
+# The program's page, opened by Website.
+install(FILES README.md DESTINATION ${KX_INSTALL_DATA_DIR}/data)
 
 install(FILES data/desktop/${KX_APP_ID}.desktop DESTINATION share/applications)
 install(FILES data/desktop/${KX_APP_ID}.metainfo.xml DESTINATION share/metainfo)

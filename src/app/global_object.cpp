@@ -4,8 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 
+#include "base/program_folder.h"
 #include "version.h"
 
 namespace kx {
@@ -13,6 +16,23 @@ namespace kx {
 std::unique_ptr<TGlobalObject> GlobalObject;
 
 namespace {
+
+// A file:// address of an absolute path, its bytes outside the unreserved
+// set and "/" percent-encoded.
+std::string FileUrl(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("-._~/", c) != nullptr) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -111,8 +131,10 @@ void CreateGlobalObject() {
   global->SetFormatIniName(folder + "kestrixzuneformat.ini");
   global->SetAppName("Kestrix DVD to ZUNE Converter");
   global->SetVersionText(" ver 3.20 ");
-  global->SetProductUrl("https://kestrix.example.com/dvd-to-zune-converter/");
-  global->SetHelpUrl("https://kestrix.example.com/dvd-to-zune-converter/help/");
+  // No web site: the program's page is its README, its help the manual,
+  // both installed with it.
+  global->SetProductUrl(FileUrl(ProgramFolder() + "data/README.md"));
+  global->SetHelpUrl(FileUrl(ProgramFolder() + "data/manual/index.html"));
   GlobalObject = std::move(global);
 }
 

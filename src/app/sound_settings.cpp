@@ -12,4 +12,15 @@ int ReadVolume(const std::string& iniPath) {
 
 bool ReadMute(const std::string& iniPath) { return ReadBool(iniPath, kSettingsSection, kMuteKey, false); }
 
+std::optional<bool> StoredMute(const std::string& iniPath) {
+  switch (ReadInteger(iniPath, kSettingsSection, kMuteKey, -1)) {
+    case 0:
+      return false;
+    case 1:
+      return true;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace kx

@@ -1,5 +1,6 @@
 #pragma once
 // Volume and mute of the preview players, kept in the settings file.
+#include <optional>
 #include <string>
 
 namespace kx {
@@ -14,5 +15,7 @@ int VolumeFromStored(int stored);
 // "volume" (default 0) through VolumeFromStored, and "mute" (default off).
 int ReadVolume(const std::string& iniPath);
 bool ReadMute(const std::string& iniPath);
+// "mute" as a choice: 1 muted, 0 not, nothing for any other value or none.
+std::optional<bool> StoredMute(const std::string& iniPath);
 
 }  // namespace kx

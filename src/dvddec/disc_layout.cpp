@@ -1,6 +1,7 @@
 #include "dvddec/disc_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "dvddec/dvdread_handles.h"
 #include "dvddec/language_names.h"
+#include "dvddec/packet_filter.h"
 
 namespace kx::dvddec {
 namespace {
@@ -24,9 +26,31 @@ struct BadTitle : std::runtime_error {
 
 struct TitleSet {
   IfoHandle ifo;
+  dvd_reader_t* dvd = nullptr;
+  int number = 0;
   uint32_t vobSectors = 0;
   std::string problem;
 };
+
+// A cell's length where its playback time is 0, as some authoring tools
+// leave every one: from its first video unit's start to its last one's end,
+// as their navigation sectors tell; 0 when they cannot be read.
+int64_t MeasuredTicks(const TitleSet& set, const cell_playback_t& cell) {
+  constexpr int64_t kLongestCell = 12 * 3600 * kTicksPerSecond;
+  if (cell.last_vobu_start_sector < cell.first_sector || cell.last_vobu_start_sector >= set.vobSectors) return 0;
+  // Opened for the cell alone: a folder's title set holds up to nine files,
+  // and a disc lists up to 99 sets.
+  const FileHandle vobs(DVDOpenFile(set.dvd, set.number, DVD_READ_TITLE_VOBS));
+  const auto timesAt = [&](uint32_t at) -> std::optional<UnitTimes> {
+    std::array<uint8_t, kSectorSize> sector;
+    if (!vobs || DVDReadBlocks(vobs.get(), static_cast<int>(at), 1, sector.data()) != 1) return std::nullopt;
+    return NavigationTimes(sector.data());
+  };
+  const std::optional<UnitTimes> first = timesAt(cell.first_sector), last = timesAt(cell.last_vobu_start_sector);
+  if (!first || !last) return 0;
+  const int64_t ticks = (last->end - first->start) & 0xFFFFFFFF;  // the 32-bit clock may wrap
+  return ticks < kLongestCell ? ticks : 0;
+}
 
 std::optional<int> Bcd(uint8_t value) {
   int high = value >> 4, low = value & 0x0F;
@@ -131,7 +155,8 @@ const pgc_t& ProgramChain(const ifo_handle_t& vts, int pgcn) {
 // The cells from program `pgn` up to the one before `nextPgn` (0: to the end
 // of the chain), first angle only. Cells stay apart even where their sectors
 // follow each other: each may have been encoded with a clock of its own.
-std::vector<Cell> ChapterCells(const pgc_t& pgc, int pgn, int nextPgn, uint32_t vobSectors) {
+std::vector<Cell> ChapterCells(const pgc_t& pgc, int pgn, int nextPgn, const TitleSet& set) {
+  const uint32_t vobSectors = set.vobSectors;
   auto programCell = [&](int program) {
     if (program < 1 || program > pgc.nr_of_programs) throw BadTitle("program " + std::to_string(program) + " does not exist");
     return static_cast<int>(pgc.program_map[program - 1]);
@@ -150,6 +175,7 @@ std::vector<Cell> ChapterCells(const pgc_t& pgc, int pgn, int nextPgn, uint32_t 
     if (cell.first_sector >= vobSectors) break;
     std::optional<int64_t> ticks = PlaybackTicks(cell.playback_time);
     if (!ticks) throw BadTitle("cell " + std::to_string(c) + " has an invalid playback time");
+    if (*ticks == 0) ticks = MeasuredTicks(set, cell);
     cells.push_back({cell.first_sector, std::min(cell.last_sector, vobSectors - 1) - cell.first_sector + 1, *ticks});
   }
   return cells;
@@ -178,6 +204,8 @@ class TitleSetCache {
       set.problem = name + " cannot be read";
       return;
     }
+    set.dvd = dvd_;
+    set.number = number;
     FileHandle vobs(DVDOpenFile(dvd_, number, DVD_READ_TITLE_VOBS));
     ssize_t size = vobs ? DVDFileSize(vobs.get()) : -1;
     if (size <= 0) {
@@ -215,7 +243,7 @@ TitleLayout ReadTitle(const ifo_handle_t& vmg, const title_info_t& entry, TitleS
     // A chapter runs to the next chapter's program when that one follows in
     // the same chain, else to the chain's end.
     bool nextInChain = k + 1 < chapterCount && unit.ptt[k + 1].pgcn == ptt.pgcn && unit.ptt[k + 1].pgn > ptt.pgn;
-    layout.chapters.push_back(ChapterCells(pgc, ptt.pgn, nextInChain ? unit.ptt[k + 1].pgn : 0, set.vobSectors));
+    layout.chapters.push_back(ChapterCells(pgc, ptt.pgn, nextInChain ? unit.ptt[k + 1].pgn : 0, set));
     for (int c = 0; c < pgc.nr_of_cells; ++c)
       layout.cutShort = layout.cutShort || pgc.cell_playback[c].last_sector >= set.vobSectors;
     if (timedChains.insert(ptt.pgcn).second) {
@@ -227,6 +255,11 @@ TitleLayout ReadTitle(const ifo_handle_t& vmg, const title_info_t& entry, TitleS
 
   if (std::all_of(layout.chapters.begin(), layout.chapters.end(), [](const auto& cells) { return cells.empty(); }))
     throw BadTitle("the title has no video");
+
+  // Chains that state no time at all: the length of their cells, measured.
+  if (seconds == 0)
+    for (const std::vector<Cell>& cells : layout.chapters)
+      for (const Cell& cell : cells) seconds += static_cast<double>(cell.ticks) / kTicksPerSecond;
 
   TDVDTitleInfo& info = layout.info;
   info.Duration = seconds;

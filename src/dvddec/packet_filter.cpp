@@ -135,17 +135,25 @@ SectorCheck FilterSector(uint8_t* sector, const StreamChoice& choice, int64_t cl
   return SectorCheck::kValid;
 }
 
-std::optional<int64_t> NavigationStartTime(const uint8_t* sector) {
+std::optional<UnitTimes> NavigationTimes(const uint8_t* sector) {
   int pos = PackHeaderLength(sector);
   if (pos == 0) return std::nullopt;
   while (pos + kPacketHeader <= kSectorSize && HasStartCode(sector + pos) && sector[pos + 3] > kProgramEnd) {
     const uint8_t* packet = sector + pos;
     int length = (packet[4] << 8) | packet[5];
     if (length > kSectorSize - pos - kPacketHeader) return std::nullopt;
-    if (IsPresentationControl(packet, length)) return ReadBigEndian32(packet + kPacketHeader + kUnitTimesAt);
+    if (IsPresentationControl(packet, length)) {
+      const uint8_t* times = packet + kPacketHeader + kUnitTimesAt;
+      return UnitTimes{ReadBigEndian32(times), ReadBigEndian32(times + 4)};
+    }
     pos += kPacketHeader + length;
   }
   return std::nullopt;
+}
+
+std::optional<int64_t> NavigationStartTime(const uint8_t* sector) {
+  const std::optional<UnitTimes> times = NavigationTimes(sector);
+  return times ? std::optional<int64_t>(times->start) : std::nullopt;
 }
 
 std::vector<SubpicturePacket> SubpicturePackets(const uint8_t* sector) {

@@ -31,8 +31,13 @@ enum class SectorCheck { kValid, kInvalid };
 // the width of each field, as the clocks wrap.
 SectorCheck FilterSector(uint8_t* sector, const StreamChoice& choice, int64_t clockShift = 0);
 
-// The presentation time (90 kHz) at which the video unit that a navigation
-// sector opens begins; nullopt when the sector holds no navigation packet.
+// The presentation times (90 kHz) at which the video unit that a navigation
+// sector opens begins and ends; nullopt when the sector holds no navigation
+// packet.
+struct UnitTimes {
+  int64_t start = 0, end = 0;
+};
+std::optional<UnitTimes> NavigationTimes(const uint8_t* sector);
 std::optional<int64_t> NavigationStartTime(const uint8_t* sector);
 
 // A subpicture packet of a sector: its stream (0 … 31 for 0x20 … 0x3F), whether

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -246,6 +247,9 @@ QWidget* TfrmCrop::CreateCropPage() {
     auto* box = new QSpinBox(page);
     box->setObjectName(kMarginSpecs[s].box);
     box->setRange(0, kPane.width());
+    // Arrows, keys and wheel step the margin; typed digits would pass through
+    // values the margin rule refuses on the way to the one meant.
+    box->findChild<QLineEdit*>()->setReadOnly(true);
     spedMargin_[s] = box;
     grid->addWidget(new QLabel(kMarginSpecs[s].caption, page), s / 2, 2 * (s % 2));
     grid->addWidget(box, s / 2, 2 * (s % 2) + 1);
@@ -397,8 +401,9 @@ void TfrmCrop::SetMargins(const std::array<int, kSides>& margins) {
   for (int s = 0; s < kSides; ++s) previousMargins_[s] = spedMargin_[s]->value();
 }
 
-// A typed margin. The rectangle never gets narrower than the tracker's
-// smallest side: a larger value is cut back to what still fits.
+// A margin stepped in its box, or a stored one. The rectangle never gets
+// narrower than the tracker's smallest side, whatever the step: a value that
+// would make it so is refused, back to the previous one (or what still fits).
 void TfrmCrop::MarginChange(Side side) {
   if (trackerUpdating_) return;
   const bool vertical = side == sUp || side == sDown;

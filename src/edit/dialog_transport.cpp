@@ -20,6 +20,8 @@ bool OpenDialogTitle(TFFPlayer& player, const std::string& drive, const TDVDPara
 }
 
 namespace {
+constexpr int kSeekSettleMs = 300;
+
 TPictureButton* TransportButton(const char* name, Glyph glyph, const char* hint, QWidget* parent) {
   auto* button = new TPictureButton(glyph, {}, QSize(34, 26), parent);
   button->setObjectName(name);
@@ -36,12 +38,15 @@ TDialogTransport::TDialogTransport(QWidget* buttonParent, Host host) : QObject(b
   connect(imgbtnpause, &QAbstractButton::clicked, this, &TDialogTransport::imgbtnPauseClick);
   connect(imgbtnStop, &QAbstractButton::clicked, this, &TDialogTransport::imgbtnStopClick);
   WatchBar(host_.previewBar);
+  seekSettling_ = new QTimer(this);
+  seekSettling_->setSingleShot(true);
+  seekSettling_->setInterval(kSeekSettleMs);
 }
 
 void TDialogTransport::WatchBar(QWidget* bar) { bar->installEventFilter(this); }
 
 void TDialogTransport::ShowPosition(std::int64_t ptsUs) {
-  if (barPressed_ || durationUs_ <= 0) return;
+  if (barPressed_ || seekSettling_->isActive() || durationUs_ <= 0) return;
   host_.previewBar->SetPositionL(static_cast<int>(
       std::llround(static_cast<double>(static_cast<std::int64_t>(host_.previewBar->Max()) * ptsUs) / durationUs_)));
 }
@@ -54,12 +59,14 @@ bool TDialogTransport::eventFilter(QObject* watched, QEvent* event) {
       barPressed_ = true;
     } else if (barPressed_) {
       barPressed_ = false;
+      seekSettling_->start();
       // Once the bar has taken the release, show the frame at the preview bar's thumb.
       QTimer::singleShot(0, this, [this] {
         const TTrackBar2* bar = host_.previewBar;
         if (bar->Max() <= 0) return;
         const double share = static_cast<double>(bar->PositionL()) / bar->Max();
         host_.player->Seek(static_cast<std::int64_t>(share * durationUs_), 0, false);
+        seekSettling_->start();
       });
     }
   }

@@ -12,6 +12,7 @@
 #include "dvddec/dvddec_api.h"
 #include "player/ff_player.h"
 
+class QTimer;
 class QWidget;
 
 namespace kx {
@@ -57,7 +58,9 @@ class TDialogTransport : public QObject {
   void PlayerState(TPlayState state);
   // The title's duration, from the player's OnFileOpen.
   void SetDuration(std::int64_t durationUs) { durationUs_ = durationUs; }
-  // The player's OnPosition; the bar stays while a watched bar is pressed.
+  // The player's OnPosition; the bar stays while a watched bar is pressed
+  // and for 300 ms after the seek its release asks for, while the player
+  // may still report positions from before the seek.
   void ShowPosition(std::int64_t ptsUs);
   // The preview bar is watched from the start.
   void WatchBar(QWidget* bar);
@@ -72,6 +75,7 @@ class TDialogTransport : public QObject {
   bool paused_ = true;
   bool stopped_ = true;
   bool barPressed_ = false;
+  QTimer* seekSettling_;  // single shot, running from a release until the seek has settled
   std::int64_t durationUs_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "edit/trim_dialog.h"
 
 #include <cmath>
+#include <optional>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -146,7 +147,7 @@ void TfrmTrim::FFPlayerFileOpen(std::int64_t duration) {
   trcPreview->SetPositionL(0);
   trcPreview->setEnabled(true);
   trcPosition->SetTitleSec(TitleSec);
-  FFPlayer.SetMute(ReadMute(settingsIni_));
+  if (const std::optional<bool> muted = StoredMute(settingsIni_)) FFPlayer.SetMute(*muted);
   FFPlayer.SetAudioVolume(ReadVolume(settingsIni_));
 }
 
@@ -184,6 +185,7 @@ void TfrmTrim::btnDefaultClick() {
   RangeStartSec = 0;
   RangeEndSec = TitleSec;
   ShowRange();
+  edtStart->setText(kIdleTime);
 }
 
 void TfrmTrim::btnOkClick() {

@@ -41,6 +41,8 @@ class TfrmTrim : public QDialog {
   bool Execute(TlvFilesRecord& rec, const std::string& drive);
   // The length Ok stored, in seconds, for the title list's column.
   std::int64_t StoredLengthSec() const { return storedLengthSec_; }
+  // Whether its player is muted: "mute" 1 or 0 as a title opens, any other value leaves it.
+  bool Muted() const { return FFPlayer.Mute(); }
 
   void btnDefaultClick();
   void btnOkClick();

@@ -39,10 +39,13 @@ Widget* Named(Widget* widget, const char* name) {
   return widget;
 }
 
-QLineEdit* ReadOnlyEdit(const char* name) {
+// A box as wide as its longest text, `widest`, with room for the frame: the
+// grid would otherwise squeeze the time boxes to ":00".
+QLineEdit* ReadOnlyEdit(const char* name, const char* widest) {
   auto* edit = Named(new QLineEdit, name);
   edit->setReadOnly(true);
-  edit->setMaximumWidth(70);
+  constexpr int kFrameAndMargins = 14;
+  edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(widest)) + kFrameAndMargins);
   return edit;
 }
 
@@ -146,16 +149,16 @@ QWidget* TfrmWaterMark::CreateItemControls() {
   trcTextVert = Bar("trcTextVert", rec_.TitleInfo.Height);
   trcTextTran = Bar("trcTextTran", 255);
   trcTextTran->setValue(kDefaultTransparency);
-  edtTextHoriz = ReadOnlyEdit("edtTextHoriz");
-  edtTextVert = ReadOnlyEdit("edtTextVert");
-  edtTextTran = ReadOnlyEdit("edtTextTran");
+  edtTextHoriz = ReadOnlyEdit("edtTextHoriz", "-0000");
+  edtTextVert = ReadOnlyEdit("edtTextVert", "-0000");
+  edtTextTran = ReadOnlyEdit("edtTextTran", "-0000");
   edtTextTran->setText(QString::number(kDefaultTransparency));
   trcRange = Named(new TTrackBar2, "trcRange");
   trcRange->SetSecondThumb(true);
   trcRange->SetMax(kRangeMaxWithoutTitle);
   trcRange->setMinimumHeight(30);
-  edtStart = ReadOnlyEdit("edtStart");
-  edtEnd = ReadOnlyEdit("edtEnd");
+  edtStart = ReadOnlyEdit("edtStart", "00:00:00");
+  edtEnd = ReadOnlyEdit("edtEnd", "00:00:00");
 
   auto* grid = new QGridLayout(itemControls_);
   grid->setContentsMargins(0, 0, 0, 0);

@@ -246,8 +246,7 @@ void TfrmMain::ConnectMenus() {
   connect(m.mniStart, &QAction::triggered, this, &TfrmMain::btnStartClick);
   connect(m.mniExit, &QAction::triggered, this, &QWidget::close);
   connect(m.mniHelp, &QAction::triggered, this, [] { OpenManual(); });
-  connect(m.mniSupport, &QAction::triggered, this,
-          [] { OpenOnDesktop(QUrl(QString::fromStdString(GlobalObject->ProductUrl() + "support/"))); });
+  connect(m.mniSupport, &QAction::triggered, this, [] { OpenManual(); });
   connect(m.mniAbout, &QAction::triggered, this, &TfrmMain::mniAboutClick);
   connect(m.mniOpenImage, &QAction::triggered, this, &TfrmMain::mniOpenImageClick);
 }

@@ -109,9 +109,9 @@ class TfrmMain : public QMainWindow {
   TfrmPreference* frmPreference = nullptr;
   TfmDirectory* fmDirectory = nullptr;
   TfrmTrim* frmTrim = nullptr;
+  TfrmProgress* frmProgress = nullptr;
   // Made anew at every opening, the previous one freed first.
   TfrmWaterMark* frmWaterMark = nullptr;
-  TfrmProgress* frmProgress = nullptr;
   std::unique_ptr<TFFEncoder> CCAVC;
   std::vector<int> TaskRows;  // task index -> title list row, for the current run
   TTaskEffects taskEffects_;  // per-task copies of the titles' effects, the tasks' picture hooks

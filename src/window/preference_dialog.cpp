@@ -11,8 +11,12 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
+#include "app/application_title.h"
+#include "app/exception_report.h"
 #include "app/folder_settings.h"
 #include "app/parallel_titles.h"
 #include "app/settings_store.h"
@@ -166,13 +170,23 @@ QLayout* TfrmPreference::CreateParallelRow() {
 void TfrmPreference::showEvent(QShowEvent* event) {
   resize(480, 414);
   SnapshotSettings settings = ReadSnapshotSettings(settingsIni_);
-  settings.folder = CheckFolderSetting(settingsIni_, kSnapOutPutDirKey);
+  // A fallback folder that cannot be stored is shown all the same, with
+  // every other stored value, and told once the dialog is up.
+  std::optional<SettingsError> notSaved;
+  settings.folder = DefaultFolder();
+  try {
+    settings.folder = CheckFolderSetting(settingsIni_, kSnapOutPutDirKey);
+  } catch (const SettingsError& error) {
+    notSaved = error;
+  }
   ShowSettings(settings);
   spedParallel->setValue(ReadParallelTitles(settingsIni_));
   ckNameAfterDisc->setChecked(ReadNameAfterDisc(settingsIni_));
   ckAutoCrop->setChecked(ReadAutoCrop(settingsIni_));
   ckSrtFiles->setChecked(ReadWriteSubtitleFiles(settingsIni_));
   QDialog::showEvent(event);
+  if (notSaved)
+    QTimer::singleShot(0, this, [this, error = *notSaved] { ReportException(messages_, ApplicationTitle(), error); });
 }
 
 void TfrmPreference::ShowSettings(const SnapshotSettings& settings) {
@@ -216,8 +230,10 @@ void TfrmPreference::btnOkClick() {
   accept();
 }
 
+// The folder the snapshots go to: after "Default" the field shows a folder
+// that is not stored until Ok.
 void TfrmPreference::btnOpenClick() {
-  const std::string folder = edtSnapDirectory->text().toStdString();
+  const std::string folder = ReadString(settingsIni_, kSettingsSection, kSnapOutPutDirKey, DefaultFolder());
   if (folder.size() > 2) OpenOnDesktop(QUrl::fromLocalFile(QString::fromStdString(folder)));
 }
 

@@ -26,6 +26,9 @@ namespace kx {
 
 namespace {
 constexpr char kIdleTime[] = "00:00:00";
+// The small snapshot: the panel's least size, the same shape at any window size.
+constexpr int kSmallSnapshotWidth = 370;
+constexpr int kSmallSnapshotHeight = 240;
 }  // namespace
 
 TTitlePreview::TTitlePreview(QWidget* panel, Host host) : QObject(panel), host_(std::move(host)) {
@@ -268,7 +271,7 @@ void TTitlePreview::imgbtnSnapClick() {
   TBitmap full;
   FFPlayer.CurrentFrame(full);
   if (full.Width <= 0) return;
-  const TBitmap small = StretchedBitmap(full, pan1->width(), pan1->height());
+  const TBitmap small = StretchedBitmap(full, kSmallSnapshotWidth, kSmallSnapshotHeight);
   // The full-size picture at the shape it is shown at: a 16:9 title's 720 x 576
   // pixels are wide ones.
   const double aspect = pan1->CurrentAspect();

@@ -38,6 +38,7 @@
 #include "controls/track_bar2.h"
 #include "conversion/auto_crop.h"
 #include "edit/crop_dialog.h"
+#include "edit/dialog_transport.h"
 #include "edit/trim_dialog.h"
 #include "edit/trim_range.h"
 #include "edit/trim_range_bar.h"
@@ -262,6 +263,44 @@ TEST_F(TrimDialogTest, EndBeforeStartIsRefused) {
   EXPECT_EQ(End()->text(), "0:00:10");
 }
 
+// Default marks the whole title, its start shown as "00:00:00"; Ok then
+// stores no trim.
+TEST_F(TrimDialogTest, DefaultMarksTheWholeTitle) {
+  TlvFilesRecord rec = ListedTitle("sample", 0);
+  rec.TrimStart = 4000000;
+  rec.TrimLength = 9000000;
+  Open(rec);
+  Click("btnDefault");
+  EXPECT_EQ(Start()->text(), "00:00:00");
+  EXPECT_EQ(End()->text(), "0:00:30");
+  EXPECT_EQ(Range()->Markers().LeftMarkX(), 0);
+  EXPECT_EQ(Range()->Markers().RightMarkX(), Range()->Markers().MarkSpan());
+  Click("btnOk");
+  EXPECT_EQ(rec.TrimStart, 0);
+  EXPECT_EQ(rec.TrimLength, 0);
+  EXPECT_EQ(dialog_->StoredLengthSec(), 30);
+}
+
+// The kept dialog's player takes "mute" 1 and 0 as each title opens; any
+// other value leaves it as it was.
+TEST_F(TrimDialogTest, MuteFollowsOnlyOneOrZero) {
+  TlvFilesRecord rec = ListedTitle("sample", 0);
+  dialog_ = std::make_unique<TfrmTrim>(messages_, settings_, nullptr);
+  struct Case {
+    const char* stored;  // nullptr: no key
+    bool muted;
+  };
+  for (const Case& c : {Case{"1", true}, Case{"2", true}, Case{"0", false}, Case{"yes", false}, Case{"1", true},
+                        Case{nullptr, true}}) {
+    SCOPED_TRACE(c.stored ? c.stored : "missing");
+    std::filesystem::remove(settings_);
+    if (c.stored) WriteString(settings_, "settings", "mute", c.stored);
+    dialog_->LoadTitle(rec, test::DiscImage("sample"));
+    EXPECT_EQ(dialog_->Muted(), c.muted);
+    dialog_->reject();
+  }
+}
+
 // With chapters 2-3 of a 20 s title (5-15 s) the dialog shows those ten
 // seconds, the time line the conversion cuts: the first picture is second 5
 // of the title and a marked range counts from there.
@@ -387,6 +426,38 @@ TEST_F(CropDialogTest, AutoFillsTheMarginsWithTheBlackBars) {
   EXPECT_EQ((BarMargins{rec.CropLeft, rec.CropTop, rec.CropRight, rec.CropBottom}), bars);
 }
 
+// The margin boxes step; typing is refused. A step that would leave the
+// rectangle under 10 pixels across is refused, one back works.
+TEST_F(CropDialogTest, MarginBoxesStepAndKeepTenPixels) {
+  TlvFilesRecord rec;
+  Open(rec);
+  QSpinBox* up = Box("spedUp");
+  QSpinBox* down = Box("spedDown");
+  QTest::keyClicks(up, "7");
+  EXPECT_EQ(up->value(), 0) << "typed";
+  QTest::keyClick(up, Qt::Key_Up);
+  EXPECT_EQ(up->value(), 1);
+  up->setValue(225);  // 235 rows: 10 left
+  EXPECT_EQ(Tracker()->height(), 10);
+  struct Step {
+    QSpinBox* box;
+    Qt::Key key;
+    int up, down, height;
+  };
+  const Step steps[] = {
+      {up, Qt::Key_Up, 225, 0, 10},     {down, Qt::Key_Up, 225, 0, 10}, {up, Qt::Key_PageUp, 225, 0, 10},
+      {down, Qt::Key_Down, 225, 0, 10}, {up, Qt::Key_Down, 224, 0, 11}, {down, Qt::Key_Up, 224, 1, 10},
+      {up, Qt::Key_PageDown, 214, 1, 20}, {down, Qt::Key_PageUp, 214, 11, 10},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.box->objectName().toStdString() + " " + std::to_string(step.key));
+    QTest::keyClick(step.box, step.key);
+    EXPECT_EQ(up->value(), step.up);
+    EXPECT_EQ(down->value(), step.down);
+    EXPECT_EQ(Tracker()->height(), step.height);
+  }
+}
+
 TEST_F(CropDialogTest, CancelKeepsTheRecord) {
   TlvFilesRecord rec;
   rec.Zoom = "lbox";
@@ -478,6 +549,37 @@ TEST_F(EditDialogsTest, TitleThatDoesNotOpenKeepsTheRecordOnOk) {
   EXPECT_EQ(rec.ViewCropTop, 12);
   EXPECT_EQ(rec.Brightness, 300);
   EXPECT_TRUE(messages_.shown.empty());
+}
+
+// Releasing a press on a watched bar seeks to the preview bar's thumb; the
+// positions the player reports meanwhile, from before the seek, do not move
+// the bar back until the seek has settled.
+TEST(DialogTransportTest, ReportedPositionsWaitForTheSeekAfterARelease) {
+  TFFPlayer player;
+  QWidget host;
+  auto* bar = new TTrackBar2(&host);
+  bar->resize(200, 20);
+  auto* transport = new TDialogTransport(&host, {&player, bar, [] { return false; }, [] {}});
+  bar->SetMax(100);
+  transport->SetDuration(100000000);
+  transport->ShowPosition(40000000);
+  EXPECT_EQ(bar->PositionL(), 40);
+
+  const QPoint at(140, 10);
+  QTest::mousePress(bar, Qt::LeftButton, {}, at);
+  bar->SetPositionL(70);
+  transport->ShowPosition(41000000);
+  EXPECT_EQ(bar->PositionL(), 70) << "pressed";
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+  const int released = bar->PositionL();
+  transport->ShowPosition(42000000);
+  EXPECT_EQ(bar->PositionL(), released) << "a position from before the seek";
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        transport->ShowPosition(71000000);
+        return bar->PositionL() == 71;
+      },
+      10000));
 }
 
 class EditMenuTest : public EditDialogsTest {};

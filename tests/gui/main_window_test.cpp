@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
@@ -772,8 +773,22 @@ TEST_F(MainWindowTest, PagesAndFoldersThatCannotBeOpenedAreTold) {
   ASSERT_EQ(messages_.shown.size(), 2u);
   EXPECT_EQ(messages_.shown[0].caption, "Warning");
   EXPECT_EQ(messages_.shown[0].text, "Can't open the folder " + root_ + "/home/tarnwell.");
-  EXPECT_EQ(messages_.shown[1].text, "Can't open the web page " + GlobalObject->ProductUrl() +
-                                         ". Please open it in your web browser.");
+  EXPECT_EQ(messages_.shown[1].text,
+            "Can't open the file " + QUrl(QString::fromStdString(GlobalObject->ProductUrl())).toLocalFile().toStdString() + ".");
+}
+
+// With no web site, Website opens the README that comes with the program
+// and Support the manual.
+TEST_F(MainWindowTest, WebsiteAndSupportOpenThePagesThatComeWithTheProgram) {
+  Show();
+  Find<QToolButton>("menubtnWebsite")->click();
+  Find<QAction>("mniSupport")->trigger();
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_[0].toString().toStdString(), GlobalObject->ProductUrl());
+  QFile readme(opened_[0].toLocalFile());
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << opened_[0].toString().toStdString();
+  EXPECT_TRUE(readme.readLine().startsWith("# Kestrix DVD to ZUNE Converter"));
+  EXPECT_EQ(opened_[1], ManualUrl());
 }
 
 TEST_F(MainWindowTest, LeftPressOutsideThePickerClosesItsList) {

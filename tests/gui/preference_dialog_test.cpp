@@ -17,11 +17,14 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+
+#include <sys/resource.h>
 
 #include "app/global_object.h"
 #include "app/parallel_titles.h"
@@ -44,6 +47,26 @@ std::string FileText(const std::string& path) {
   text << std::ifstream(path).rdbuf();
   return text.str();
 }
+
+// Files this process writes may not grow beyond `bytes` meanwhile: writing
+// a larger settings file fails, for root as for anyone, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : oldSignal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*oldSignal_)(int);
+};
 
 // The dialog in a fresh $HOME, its folder chooser answering `chosen_`.
 class PreferenceTest : public ::testing::Test {
@@ -118,6 +141,31 @@ TEST_F(PreferenceTest, ShowsTheStoredValuesAndReplacesAnUnusableFolder) {
   Press("ckJpg");
   EXPECT_TRUE(Find<QSpinBox>("spedCmp")->isEnabled());
   EXPECT_TRUE(Find<QSlider>("trcCmp")->isEnabled());
+}
+
+// A settings file that cannot be written still shows what it holds; the
+// fallback folder it could not store is shown, and the failure told.
+TEST_F(PreferenceTest, UnwritableSettingsFileStillShowsItsValues) {
+  WriteString(ini_, "settings", "SnapOutPutDir", root_ + "/missing");
+  WriteInteger(ini_, "settings", "snapBmp", 0);
+  WriteInteger(ini_, "settings", "jpgCmp", 55);
+  WriteInteger(ini_, "settings", "priority", 3);
+  std::ofstream(ini_, std::ios::app) << "; " << std::string(8192, 'x') << "\n";
+  const std::string before = FileText(ini_);
+  {
+    const FileSizeLimit limit(4096);
+    Show();
+  }
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(Folder().toStdString(), fallback_);
+  EXPECT_FALSE(Ticked("ckBmp"));
+  EXPECT_TRUE(Ticked("ckJpg"));
+  EXPECT_EQ(Find<QSpinBox>("spedCmp")->value(), 55);
+  EXPECT_TRUE(Priorities()[3]->isChecked());
+  QApplication::processEvents();  // told once the dialog is up
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_NE(messages_.shown[0].text.find(ini_), std::string::npos) << messages_.shown[0].text;
+  EXPECT_EQ(FileText(ini_), before);
 }
 
 TEST_F(PreferenceTest, OneBoxOfEachPairStaysTicked) {
@@ -285,8 +333,11 @@ TEST_F(PreferenceTest, BrowseChecksTheChosenFolderAndStoresItAtOnce) {
 
   Show();
   Press("btnOpen");
-  ASSERT_EQ(opened_.size(), 1u);
-  EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(writable)));
+  Press("btnDefault");
+  Press("btnOpen");
+  ASSERT_EQ(opened_.size(), 2u);
+  for (const QUrl& url : opened_)
+    EXPECT_EQ(url.toLocalFile().toStdString(), writable) << "Open shows the stored folder, not the one Default offers";
 }
 
 TEST(DirectoryChooserTest, OkAnswersTheSelectedFolderCancelAndCloseNothing) {

@@ -45,6 +45,7 @@ extern "C" {
 #include "profiles/profile_files.h"
 #include "support/app_environment.h"
 #include "support/decoded_media.h"
+#include "support/picture_file.h"
 #include "support/private_system_bus.h"
 #include "support/scripted_messages.h"
 #include "support/test_env.h"
@@ -380,13 +381,14 @@ TEST_F(ProgressRunTest, PauseThenCancelEnds) {
 }
 
 // The snapshot button saves the latest preview picture at the output's size
-// and the preview box as shown; before the first picture it does nothing.
+// and the preview box as shown, at 372 x 210; before the first picture it does nothing.
 TEST_F(ProgressRunTest, SnapshotSavesThePreviewPictureAndTheBox) {
   const std::string snaps = dir_ + "/snaps";
   host_.settingsIni = ini_.settings;
   WriteString(ini_.settings, kSettingsSection, "SnapOutPutDir", snaps);
   StartedConversion started = Start({0}, 0);
   bool pressedEarly = false, snapped = false;
+  QImage shown;  // the box when the button was pressed
   Run(started, [&] {
     if (!pressedEarly) {
       pressedEarly = true;
@@ -395,18 +397,32 @@ TEST_F(ProgressRunTest, SnapshotSavesThePreviewPictureAndTheBox) {
         EXPECT_FALSE(fs::exists(snaps + "/Snapshot_full.bmp"));
       }
     }
-    if (!snapped && window_.PreviewPicture().Width > 0) {
+    const QImage& canvas = Control<TPictureBox>("imgPreview")->Canvas();
+    const bool painted = !canvas.isNull() && canvas.pixelColor(canvas.width() / 2, canvas.height() / 2) != kSkyBlue;
+    if (!snapped && window_.PreviewPicture().Width > 0 && painted) {
       snapped = true;
+      shown = canvas.copy();
       Control<TPictureButton>("imgbtnSnap")->click();
       Control<QPushButton>("btnCancel")->click();
     }
   });
   ASSERT_TRUE(snapped);
-  const QSize box = Control<TPictureBox>("imgPreview")->size();
   EXPECT_EQ(PictureSize(snaps + "/Snapshot_full.bmp"), QSize(window_.PreviewPicture().Width, window_.PreviewPicture().Height));
   EXPECT_EQ(PictureSize(snaps + "/Snapshot_full.jpg"), QSize(window_.PreviewPicture().Width, window_.PreviewPicture().Height));
-  EXPECT_EQ(PictureSize(snaps + "/Snapshot_small.bmp"), box);
-  EXPECT_EQ(PictureSize(snaps + "/Snapshot_small.jpg"), box);
+  EXPECT_EQ(PictureSize(snaps + "/Snapshot_small.bmp"), QSize(372, 210));
+  EXPECT_EQ(PictureSize(snaps + "/Snapshot_small.jpg"), QSize(372, 210));
+  // The box as it was shown, margins and picture in their places: each
+  // second of the disc is one flat colour.
+  const test::RgbPicture small = test::ReadPictureFile(snaps + "/Snapshot_small.bmp");
+  for (const double fx : {0.02, 0.5, 0.98})
+    for (const double fy : {0.02, 0.5, 0.98}) {
+      SCOPED_TRACE(std::to_string(fx) + ", " + std::to_string(fy));
+      const QColor expected = shown.pixelColor(int(fx * shown.width()), int(fy * shown.height()));
+      const std::uint8_t* pixel = small.Pixel(int(fx * small.width), int(fy * small.height));
+      EXPECT_NEAR(pixel[0], expected.red(), 8);
+      EXPECT_NEAR(pixel[1], expected.green(), 8);
+      EXPECT_NEAR(pixel[2], expected.blue(), 8);
+    }
 }
 
 TEST_F(ProgressRunTest, FailedTasksAreReportedWithTheReason) {

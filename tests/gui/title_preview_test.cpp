@@ -237,16 +237,18 @@ TEST_F(TitlePreviewTest, MuteButtonShowsAndStoresItsState) {
 }
 
 // The full-size picture keeps the 16:9 title's display shape (its 720 x 576
-// pixels are wide ones); the folder is shown after the first snapshot only.
-TEST_F(TitlePreviewTest, SnapshotSavesTheShownPictureAtFullAndPanelSizeAndOpensTheFolder) {
+// pixels are wide ones); the small one is 370 x 240 however large the
+// window has made the panel. The folder is shown after the first snapshot only.
+TEST_F(TitlePreviewTest, SnapshotSavesTheShownPictureAtFullAndSmallSizeAndOpensTheFolder) {
+  window_->resize(window_->width() + 300, window_->height() + 200);
+  QApplication::processEvents();
   const std::string folder = root_ + "/shots/new";
   SnapshotOfPausedTitle(folder);
-  const QSize panel = Find<VideoSurface>("pan1")->size();  // grows with the window from 370 x 240
-  EXPECT_GE(panel.width(), 370);
+  EXPECT_GT(Find<VideoSurface>("pan1")->width(), 370) << "the panel grows with the window";
   const std::pair<const char*, QSize> files[] = {{"Snapshot_full.bmp", {1024, 576}},
-                                                 {"Snapshot_small.bmp", panel},
+                                                 {"Snapshot_small.bmp", {370, 240}},
                                                  {"Snapshot_full.jpg", {1024, 576}},
-                                                 {"Snapshot_small.jpg", panel}};
+                                                 {"Snapshot_small.jpg", {370, 240}}};
   for (const auto& [name, size] : files) {
     const test::RgbPicture picture = test::ReadPictureFile(folder + "/" + name);
     EXPECT_EQ(QSize(picture.width, picture.height), size) << name;

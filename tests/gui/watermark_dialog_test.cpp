@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -174,6 +175,32 @@ TEST_F(WatermarkDialogTest, AddedItemsArePlacedTimedAndStoredByOk) {
 
 // After the title has ended, with or without a sound device, it rests at
 // its start; Play plays it again.
+// The position, transparency and time boxes show their whole text, with a
+// desktop's larger font too and the dialog at the smallest size it takes
+// (the times were once cut to ":00").
+TEST_F(WatermarkDialogTest, ValueBoxesShowTheirWholeText) {
+  struct LargerFont {
+    QFont usual = QApplication::font();
+    LargerFont() {
+      QFont larger = usual;
+      larger.setPointSizeF(usual.pointSizeF() * 1.5);
+      QApplication::setFont(larger);
+    }
+    ~LargerFont() { QApplication::setFont(usual); }
+  } largerFont;
+  Open();
+  Find<QPushButton>("btnAddText")->click();
+  dialog_->resize(dialog_->minimumSizeHint());
+  QApplication::processEvents();
+  for (const char* name : {"edtTextHoriz", "edtTextVert", "edtTextTran", "edtStart", "edtEnd"}) {
+    auto* box = Find<QLineEdit>(name);
+    ASSERT_FALSE(box->text().isEmpty()) << name;
+    // The frame on each side, then the box's own margin of 2 pixels.
+    const int inside = box->width() - 2 * (box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2);
+    EXPECT_GE(inside, box->fontMetrics().horizontalAdvance(box->text())) << name << ": " << box->text().toStdString();
+  }
+}
+
 TEST_F(WatermarkDialogTest, PlayRestartsTheTitleAfterItsEnd) {
   for (const char* driver : {"dummy", "no_such_driver"}) {
     SCOPED_TRACE(driver);

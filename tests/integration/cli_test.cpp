@@ -359,6 +359,33 @@ TEST(Cli, DamagedTimeStampsNeverStretchTheTitle) {
   }
 }
 
+// An authoring tool that left every playback time 0, over three cells
+// encoded each with its own clock: the lengths come from the video itself,
+// so the list shows the title's length and the file keeps it, its pictures
+// in order and its chapters where they begin.
+TEST(Cli, CellTimesAllZeroAreMeasuredFromTheVideo) {
+  const Cli cli("zero_times");
+  const test::ProgramResult list = cli.Run({"list", test::DiscImage("zero_times")});
+  EXPECT_TRUE(Contains(list.output, "DVD Title 1   0:00:12   720 x 576 4:3   MPEG-2   3 chapters")) << list.output;
+  const test::ProgramResult result = cli.Run({"convert", test::DiscImage("zero_times"), "--out", cli.Out()});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const std::string file = cli.Out() + "/DVD Title 1_(new).mp4";
+  const ContainerLengths lengths = LengthsOf(file);
+  EXPECT_NEAR(lengths.seconds, 12.0, 0.5);
+  EXPECT_NEAR(lengths.pictureSeconds, 12.0, 0.5);
+  std::vector<int> codes;
+  const test::DecodedMedia media = test::DecodeFile(file, 60, test::kFirstAudioStream,
+                                                    [&](const AVFrame& picture) { codes.push_back(test::FrameCodeOf(picture)); });
+  ASSERT_EQ(codes.size(), media.frames.size());
+  for (size_t i = 0; i < codes.size(); ++i) ASSERT_NEAR(codes[i], media.frames[i].seconds * 25, 3) << "picture " << i;
+  AVFormatContext* raw = nullptr;
+  ASSERT_EQ(avformat_open_input(&raw, file.c_str(), nullptr, nullptr), 0);
+  std::unique_ptr<AVFormatContext, InputCloser> probed(raw);
+  ASSERT_EQ(raw->nb_chapters, 3u);
+  for (unsigned i = 0; i < raw->nb_chapters; ++i)
+    EXPECT_NEAR(raw->chapters[i]->start * av_q2d(raw->chapters[i]->time_base), 4.0 * i, 0.1) << "chapter " << i + 1;
+}
+
 // Ctrl+C in the middle of a title: the file plays to where it stopped and is
 // kept under the name the window gives a cancelled title, which is printed.
 TEST(Cli, StoppedTitleIsKeptWithItsTrueLength) {

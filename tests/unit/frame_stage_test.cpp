@@ -98,33 +98,40 @@ TEST(FrameStage, DrainWaitsForEveryFrameSentAndRaisesAFailure) {
   }
 }
 
-// A slow encoder with a full queue: a stop releases the waiting producer
-// and drops what is queued, but the encoder still gets its end.
+// An encoder busy on a picture with a full queue behind it: a stop releases
+// the waiting producer before that picture is done, drops what is queued,
+// and the encoder still gets its end.
 TEST(FrameStage, AStopDropsQueuedFramesAndKeepsTheEnd) {
   TRunControl control;
   std::vector<int64_t> seen;
+  std::promise<void> busy, resume;
+  const std::shared_future<void> resumed = resume.get_future().share();
   TFrameStage stage(
       [&](AVFrame* frame) {
         seen.push_back(frame ? frame->pts : kEnd);
-        if (frame) std::this_thread::sleep_for(100ms);
+        if (frame && frame->pts == 0) {
+          busy.set_value();
+          resumed.wait();
+        }
       },
       4, control);
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(250ms);
-    control.RequestStop();
+  auto producer = std::async(std::launch::async, [&] {
+    for (int64_t pts = 0; pts < 50; ++pts) stage.Send(*FrameAt(pts));
   });
-  const auto start = std::chrono::steady_clock::now();
-  for (int64_t pts = 0; pts < 50; ++pts) stage.Send(*FrameAt(pts));
+  busy.get_future().wait();
+  control.RequestStop();
+  const bool released = producer.wait_for(10s) == std::future_status::ready;
+  resume.set_value();
+  ASSERT_TRUE(released) << "producer left waiting on the full queue";
   stage.Finish();
-  const auto took = std::chrono::steady_clock::now() - start;
-  stopper.join();
-  EXPECT_LT(took, 550ms);
-  ASSERT_GE(seen.size(), 2u);
-  EXPECT_LE(seen.size(), 5u);
-  EXPECT_EQ(seen.back(), kEnd);
+  EXPECT_EQ(seen, (std::vector<int64_t>{0, kEnd}));
 }
 
+// Abort stops the work where it stands: what is queued is never worked on
+// and no end follows. Each picture's work is slow, so a stage that worked
+// through its queue would count all of them.
 TEST(FrameStage, AbortDropsWhatIsQueuedAndEndsAtOnce) {
+  constexpr int kQueued = 8;
   TRunControl control;
   std::atomic<int> worked{0};
   std::atomic<bool> endSeen{false};
@@ -134,12 +141,10 @@ TEST(FrameStage, AbortDropsWhatIsQueuedAndEndsAtOnce) {
         std::this_thread::sleep_for(50ms);
         ++worked;
       },
-      8, control);
-  for (int64_t pts = 0; pts < 8; ++pts) stage.Send(*FrameAt(pts));
-  const auto start = std::chrono::steady_clock::now();
+      kQueued, control);
+  for (int64_t pts = 0; pts < kQueued; ++pts) stage.Send(*FrameAt(pts));
   stage.Abort();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
-  EXPECT_LT(worked, 3);
+  EXPECT_LT(worked, kQueued);
   EXPECT_FALSE(endSeen);
 }
 

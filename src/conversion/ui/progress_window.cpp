@@ -24,6 +24,11 @@
 namespace kx {
 namespace {
 
+// The small snapshot: the preview box as shown, scaled to a fixed size (the
+// box's shape to within half a pixel).
+constexpr int kSmallSnapshotWidth = 372;
+constexpr int kSmallSnapshotHeight = 210;
+
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* AddValueRow(QGridLayout* grid, const char* caption, const char* name) {
@@ -140,7 +145,8 @@ void TfrmProgress::Run(TFFEncoder& encoder, ConversionHost& host, StartedConvers
 
 void TfrmProgress::imgbtnSnapClick() {
   if (host_ == nullptr || preview_.Width <= 0 || preview_.Height <= 0) return;
-  SaveSnapshot(host_->SettingsIni(), preview_, BitmapOf(imgPreview->Canvas()), *boxes_);
+  const TBitmap small = StretchedBitmap(BitmapOf(imgPreview->Canvas()), kSmallSnapshotWidth, kSmallSnapshotHeight);
+  SaveSnapshot(host_->SettingsIni(), preview_, small, *boxes_);
 }
 
 void TfrmProgress::SetBindings(bool on) {

@@ -35,7 +35,9 @@ AVFrame* TPicturePreprocessor::WritablePicture(const AVFrame& picture) {
 }
 
 void TPicturePreprocessor::MakeWritable(AVFrame*& picture) {
-  if (picture == writable_.get()) return;
+  // A picture no one else holds (a B picture the decoder let go of, say)
+  // is changed where it is.
+  if (picture == writable_.get() || av_frame_is_writable(picture)) return;
   AVFrame* copy = WritablePicture(*picture);
   CheckAv(av_frame_copy(copy, picture), "av_frame_copy");
   picture = copy;

@@ -32,15 +32,16 @@ class TPicturePreprocessor {
 
   // Burns what `burner` (null: none) shows at `ptsUs` and calls the hooks;
   // `frameNumber` counts the task's decoded pictures from 1. A picture to be
-  // changed is copied into the stage's own first: `picture` then points at
-  // that one, valid until the next call.
+  // changed that others hold too is copied into the stage's own first:
+  // `picture` then points at that one, valid until the next call.
   void Apply(AVFrame*& picture, int64_t ptsUs, int frameNumber, TSubtitleBurner* burner);
 
  private:
   void CallPictureHook(AVFrame*& picture, int64_t ptsUs);
   void CallHook(AVFrame*& picture, int64_t ptsUs, int frameNumber);
   void CallHookLibraries(AVFrame*& picture, int64_t ptsUs);
-  // The picture itself when the stage may change it, else a copy that it may.
+  // The picture itself when the stage may change it (no one else holds it),
+  // else a copy that it may.
   void MakeWritable(AVFrame*& picture);
   // The kept picture buffer, writable, with the geometry and properties of `picture`.
   AVFrame* WritablePicture(const AVFrame& picture);

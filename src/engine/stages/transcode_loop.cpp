@@ -294,30 +294,28 @@ int TTranscodeRun::DecodeAudio(int streamIndex, AVPacket* packet) {
 void TTranscodeRun::DecodeSubtitle(int streamIndex, AVPacket* packet) {
   TInputStream& ist = inputStreams_[streamIndex];
   if (packet == nullptr) return;
-  AVSubtitle subtitle{};
+  // Held from the start: an output that fails on it throws past the end.
+  SubtitlePtr subtitle(new AVSubtitle{});
   int got = 0;
   // A subtitle never fails a conversion: a broken one is logged and left out.
-  const int used = avcodec_decode_subtitle2(ist.decoder.get(), &subtitle, &got, packet);
+  const int used = avcodec_decode_subtitle2(ist.decoder.get(), subtitle.get(), &got, packet);
   if (used < 0) {
     EngineLog(AV_LOG_ERROR, AvErrorText("Error while decoding subtitle", used));
     return;
   }
   if (!got) return;
-  const int64_t ptsUs = subtitle.pts != AV_NOPTS_VALUE ? subtitle.pts
+  const int64_t ptsUs = subtitle->pts != AV_NOPTS_VALUE ? subtitle->pts
                         : packet->pts != AV_NOPTS_VALUE ? ToUs(packet->pts, ist.stream->time_base)
                                                          : ist.lastDtsUs;
   ist.ptsUs = ptsUs;
   if (ptsUs >= StartUs() && ptsUs < EndUs())
     for (TOutputStream* ost : outputStreams_)
       if (ost->source == streamIndex && ost->active && ost->encodingNeeded && !ost->captionText)
-        SubtitleOut(*ost, subtitle, ptsUs);
+        SubtitleOut(*ost, *subtitle, ptsUs);
   // The caption stage times its captions itself, clipped to the output.
-  if (ist.captions) ist.captions->Take(subtitle, ptsUs);
-  if (!ist.burner) return avsubtitle_free(&subtitle);
+  if (ist.captions) ist.captions->Take(*subtitle, ptsUs);
   // The burner draws on the picture stage; it takes the subtitle over there.
-  SubtitlePtr held(new AVSubtitle(subtitle));
-  subtitle = AVSubtitle{};
-  stages_.Pictures().Send(TPictureItem::Subtitle(streamIndex, std::move(held), ptsUs));
+  if (ist.burner) stages_.Pictures().Send(TPictureItem::Subtitle(streamIndex, std::move(subtitle), ptsUs));
 }
 
 void TTranscodeRun::CopyPacket(TOutputStream& ost, const TInputStream& ist, const AVPacket& packet) {

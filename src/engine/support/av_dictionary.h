@@ -1,7 +1,8 @@
 #pragma once
 // AVDictionary in an RAII holder. A null holder is an empty dictionary; to hand
-// it to a call that takes AVDictionary**, release it into a raw pointer and
-// take the result back (see TakeDictionary).
+// it to a call that takes AVDictionary**, release it into a raw pointer, then
+// take what the call leaves there back into a holder (as DictionarySet does)
+// or free it.
 #include <memory>
 
 extern "C" {
