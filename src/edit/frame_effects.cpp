@@ -9,6 +9,7 @@ extern "C" {
 
 #include "base/time_units.h"
 #include "edit/watermark_render.h"
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 
@@ -28,7 +29,7 @@ TFrameEffects::TFrameEffects(const TlvFilesRecord& rec, std::int64_t partStartUs
       try {
         placed.Picture = LoadPictureItem(item);
       } catch (const std::exception& error) {
-        av_log(nullptr, AV_LOG_ERROR, "Watermark left out: %s\n", error.what());
+        EngineLogFmt(AV_LOG_ERROR, "Watermark left out: %s", error.what());
         continue;
       }
       placed.Left = item.ImageLeft;

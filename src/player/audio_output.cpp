@@ -120,7 +120,7 @@ bool TAudioOutput::DecodeMore() {
       continue;
     }
     if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
-      FFLogger().Log(TLogLevel::llInfo, "avcodec_decode_audio2() failed");
+      EngineLog(AV_LOG_INFO, "avcodec_decode_audio2() failed");
     }
     TQueuedPacket entry;
     if (queue_.Get(entry, false) != TQueueGet::Got) return false;
@@ -131,7 +131,7 @@ bool TAudioOutput::DecodeMore() {
       continue;
     }
     if (entry.kind == TPacketKind::Data && avcodec_send_packet(&decoder_, entry.packet.get()) < 0)
-      FFLogger().Log(TLogLevel::llInfo, "avcodec_decode_audio2() failed");
+      EngineLog(AV_LOG_INFO, "avcodec_decode_audio2() failed");
   }
 }
 
@@ -160,9 +160,9 @@ bool TAudioOutput::Convert(AVFrame& frame) {
     resamplerInFormat_ = frame.format;
     if (made < 0 || swr_init(resampler_.get()) < 0) {
       resampler_.reset();
-      FFLogger().LogFmt(TLogLevel::llError, "Cannot convert %s sample format to %s sample format",
-                        av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame.format)),
-                        av_get_sample_fmt_name(AV_SAMPLE_FMT_S16));
+      EngineLogFmt(AV_LOG_ERROR, "Cannot convert %s sample format to %s sample format",
+                   av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame.format)),
+                   av_get_sample_fmt_name(AV_SAMPLE_FMT_S16));
       return false;
     }
   }
@@ -173,7 +173,7 @@ bool TAudioOutput::Convert(AVFrame& frame) {
   const int samples = swr_convert(resampler_.get(), out, capacity, const_cast<const uint8_t**>(frame.extended_data),
                                   frame.nb_samples);
   if (samples < 0) {
-    FFLogger().Log(TLogLevel::llError, "av_audio_convert() failed");
+    EngineLog(AV_LOG_ERROR, "av_audio_convert() failed");
     return false;
   }
   bufferSize_ = samples * spec_.channels * 2;

@@ -54,7 +54,7 @@ bool TFFPlayer::AVLibLoaded() const { return FFLoader().LibsLoaded(kPlayerLibs);
 bool TFFPlayer::Open(const std::string& FileName, TVideoSurface* surface, bool StartPaused) {
   if (!AVLibLoaded()) {
     lastErrMsg_ = "libav or libsdl not loaded.";
-    FFLogger().Log(TLogLevel::llError, lastErrMsg_);
+    EngineLog(AV_LOG_ERROR, lastErrMsg_);
     return false;
   }
   Stop(true);
@@ -80,7 +80,7 @@ bool TFFPlayer::Open(const std::string& FileName, TVideoSurface* surface, bool S
     current.context = std::make_unique<TPlaybackContext>(FileName, std::move(setup));
   } catch (const FFmpegException& e) {
     lastErrMsg_ = e.what();
-    FFLogger().Log(TLogLevel::llError, lastErrMsg_);
+    EngineLog(AV_LOG_ERROR, lastErrMsg_);
     return false;
   }
   durationUs_ = current.durationUs = current.context->DurationUs();
@@ -225,7 +225,7 @@ void TFFPlayer::RunHook(TSession& session, TBitmap& picture, std::int64_t ptsUs)
   try {
     OnHook(this, session.hookCopy, ptsUs);
   } catch (const std::exception& e) {
-    FFLogger().Log(TLogLevel::llError, std::string("Error occurs OnHook: ") + e.what());
+    EngineLog(AV_LOG_ERROR, std::string("Error occurs OnHook: ") + e.what());
     return;
   }
   std::swap(picture, session.hookCopy);
@@ -268,7 +268,7 @@ void TFFPlayer::Deliver(const char* eventName, const std::function<void()>& call
     else
       marked();
   } catch (const std::exception& e) {
-    FFLogger().Log(TLogLevel::llError, std::string("Error occurs ") + eventName + ": " + e.what());
+    EngineLog(AV_LOG_ERROR, std::string("Error occurs ") + eventName + ": " + e.what());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/support/codec_lock.h"
+#include "engine/support/codec_open.h"
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/support/ffmpeg_logger.h"
 #include "engine/setup/input_opener.h"
@@ -77,7 +78,7 @@ TPlaybackContext::TPlaybackContext(const std::string& fileName, TPlaybackSetup s
                                               *setup_.audio, waveform_.get());
     } catch (const FFmpegException& e) {
       // Without a sound device the pictures still play.
-      FFLogger().Log(TLogLevel::llError, e.what());
+      EngineLog(AV_LOG_ERROR, e.what());
       audioCodec_.reset();
     }
   }
@@ -108,26 +109,26 @@ TPlaybackContext::~TPlaybackContext() {
 
 TPlaybackContext::DecoderPtr TPlaybackContext::OpenDecoder(int streamIndex) {
   AVStream* stream = input_->streams[streamIndex];
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  DecoderPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
-  if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
-    FFLogger().Log(TLogLevel::llError, "avcodec_open() failed.");
+  const std::string name = std::string(av_get_media_type_string(stream->codecpar->codec_type)) + " stream #" +
+                           std::to_string(streamIndex);
+  try {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) throw FFmpegException("No decoder for the " + name);
+    DecoderPtr decoder(NewCodecContext(codec, name).release());
+    CheckAv(avcodec_parameters_to_context(decoder.get(), stream->codecpar), "avcodec_parameters_to_context");
+    decoder->pkt_timebase = stream->time_base;
+    decoder->workaround_bugs = 1;
+    decoder->err_recognition = AV_EF_CAREFUL;
+    decoder->error_concealment = 3;
+    decoder->thread_count = 1;
+    OpenCodec(*decoder, *codec, nullptr, name);
+    stream->discard = AVDISCARD_DEFAULT;
+    return decoder;
+  } catch (const FFmpegException& error) {
+    // The other stream may still play.
+    EngineLog(AV_LOG_ERROR, error.what());
     return nullptr;
   }
-  decoder->pkt_timebase = stream->time_base;
-  decoder->workaround_bugs = 1;
-  decoder->err_recognition = AV_EF_CAREFUL;
-  decoder->error_concealment = 3;
-  decoder->thread_count = 1;
-  {
-    auto lock = LockDraining(CodecLock());
-    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-      FFLogger().Log(TLogLevel::llError, "avcodec_open() failed.");
-      return nullptr;
-    }
-  }
-  stream->discard = AVDISCARD_DEFAULT;
-  return decoder;
 }
 
 void TPlaybackContext::Start() {
@@ -248,9 +249,9 @@ void TPlaybackContext::ReadLoop() {
     if (read < 0) {
       // A read error ends the input like its end does: what was read still plays.
       if (read == AVERROR_EOF)
-        FFLogger().LogFmt(TLogLevel::llInfo, "reach end of file: %s", fileName_.c_str());
+        EngineLogFmt(AV_LOG_INFO, "reach end of file: %s", fileName_.c_str());
       else
-        FFLogger().LogFmt(TLogLevel::llError, "error #%d while reading file: %s", read, fileName_.c_str());
+        EngineLogFmt(AV_LOG_ERROR, "error #%d while reading file: %s", read, fileName_.c_str());
       inputEnded_ = true;
       continue;
     }
@@ -278,7 +279,7 @@ void TPlaybackContext::PerformSeek() {
   if (sought < 0) sought = av_seek_frame(input, -1, target, flags);
   if (sought < 0) sought = av_seek_frame(input, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
   if (sought < 0) {
-    FFLogger().LogFmt(TLogLevel::llError, "%s: error while seeking", fileName_.c_str());
+    EngineLogFmt(AV_LOG_ERROR, "%s: error while seeking", fileName_.c_str());
   } else {
     const int serial = serial_ + 1;
     for (TPacketQueue* queue : {&audioPackets_, &videoPackets_}) queue->Clear();

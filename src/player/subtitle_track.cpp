@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/support/codec_lock.h"
+#include "engine/support/codec_open.h"
+#include "engine/support/ffmpeg_exception.h"
 #include "engine/setup/dvd_input.h"
 #include "engine/support/ffmpeg_logger.h"
 #include "engine/component/main_thread_queue.h"
@@ -30,21 +32,20 @@ TSubtitleTrack::~TSubtitleTrack() {
 bool TSubtitleTrack::Open(int streamIndex) {
   streamIndex_ = streamIndex;  // a stream that fails to open is not tried again
   AVStream& stream = *input_.streams[streamIndex];
-  const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-  CodecContextPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
-  if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return false;
-  decoder->pkt_timebase = stream.time_base;
-  AVDictionary* options = nullptr;
-  // The disc's own colours and its forced captions, as the conversion takes them.
-  AddDvdSubtitleOptions(&input_, &options);
-  int opened;
-  {
-    auto lock = LockDraining(CodecLock());
-    opened = avcodec_open2(decoder.get(), codec, &options);
-  }
-  av_dict_free(&options);
-  if (opened < 0) {
-    FFLogger().Log(TLogLevel::llError, "subtitle decoder could not be opened; subtitles are not shown");
+  const std::string name = "subtitle stream #" + std::to_string(streamIndex);
+  CodecContextPtr decoder;
+  try {
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (codec == nullptr) throw FFmpegException("No decoder for the " + name);
+    decoder = NewCodecContext(codec, name);
+    CheckAv(avcodec_parameters_to_context(decoder.get(), stream.codecpar), "avcodec_parameters_to_context");
+    decoder->pkt_timebase = stream.time_base;
+    // The disc's own colours and its forced captions, as the conversion takes them.
+    AVDictionary* options = nullptr;
+    AddDvdSubtitleOptions(&input_, &options);
+    OpenCodec(*decoder, *codec, DictionaryPtr(options), name);
+  } catch (const FFmpegException& error) {
+    EngineLogFmt(AV_LOG_ERROR, "%s; subtitles are not shown", error.what());
     return false;
   }
   stream.discard = AVDISCARD_DEFAULT;
@@ -60,7 +61,7 @@ void TSubtitleTrack::Take(const AVPacket& packet) {
   AVSubtitle subtitle{};
   int got = 0;
   if (avcodec_decode_subtitle2(decoder_.get(), &subtitle, &got, const_cast<AVPacket*>(&packet)) < 0) {
-    FFLogger().Log(TLogLevel::llInfo, "subtitle decoding failed on a packet; it is skipped");
+    EngineLog(AV_LOG_INFO, "subtitle decoding failed on a packet; it is skipped");
     return;
   }
   if (!got) return;

@@ -36,7 +36,7 @@ void TVideoDecoder::Run() {
         continue;
       case TPacketKind::Data:
         if (avcodec_send_packet(&decoder_, entry.packet.get()) < 0)
-          FFLogger().Log(TLogLevel::llInfo, "video decoding failed on a packet; it is skipped");
+          EngineLog(AV_LOG_INFO, "video decoding failed on a packet; it is skipped");
         if (!ReceivePictures(serial)) return;
         continue;
     }

@@ -2,7 +2,7 @@
 // the video headers go, the pictures the decoder leaves out, picture types
 // kept from the source, a looped input, the loop count of an animation, the
 // quantiser histogram, and the engine's verbose
-// lines (stream mapping, encoder failures) as the log sink receives them.
+// lines (stream mapping) and set-up failures as the log sink receives them.
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -372,6 +372,53 @@ TEST_F(OptionEffectsTest, EncoderOpenErrorFollowsTheStreamMapping) {
   EXPECT_LT(mapping, error);
   EXPECT_EQ(sink.Lines()[error].first, TLogLevel::llError);
 }
+
+// A failure of the set-up reaches the log once, at error level, after a line
+// that gives its cause: FFmpeg's error and the stream or file it concerns.
+struct SetUpFailureCase {
+  const char* name;
+  OptionList options;
+  const char* failure;  // the run's text starts so
+  const char* cause;    // and the cause line so
+};
+
+class SetUpFailureTest : public OptionEffectsTest, public testing::WithParamInterface<SetUpFailureCase> {};
+
+TEST_P(SetUpFailureTest, IsLoggedOnceAfterItsCause) {
+  SinkLines sink;
+  const std::string text = FailureOf(ShortTitle(GetParam().options), Out("out.mp4"));
+  EXPECT_EQ(text.rfind(GetParam().failure, 0), 0u) << text;
+  const auto lines = sink.Lines();
+  int written = 0, failureAt = -1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].second != text) continue;
+    ++written;
+    failureAt = static_cast<int>(i);
+    EXPECT_EQ(lines[i].first, TLogLevel::llError);
+  }
+  EXPECT_EQ(written, 1);
+  const int causeAt = sink.Find(GetParam().cause);
+  ASSERT_GE(causeAt, 0) << "no line with " << GetParam().cause;
+  EXPECT_LT(causeAt, failureAt);
+  EXPECT_EQ(lines[causeAt].first, TLogLevel::llError);
+  // The cause ends in FFmpeg's words for the error.
+  EXPECT_GT(lines[causeAt].second.size(), std::string(GetParam().cause).size()) << lines[causeAt].second;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SetUpFailureTest,
+    testing::Values(
+        // MPEG-4 cannot count in more than 65535 ticks a second.
+        SetUpFailureCase{"encoderOpen",
+                         {{"vcodec", "mpeg4"}, {"an", ""}, {"r", "100000"}, {"force_fps", ""}},
+                         "Error while opening encoder for output stream #0.0 (Video) - maybe",
+                         "Cannot open the mpeg4 encoder for output stream #0.0 (Video): "},
+        // The MP4 muxer takes FLAC only when told it is experimental.
+        SetUpFailureCase{"header",
+                         {{"vcodec", "mpeg4"}, {"acodec", "flac"}},
+                         "Could not write header for output file #0 (incorrect codec parameters ?)",
+                         "out.mp4: "}),
+    [](const testing::TestParamInfo<SetUpFailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kx::test

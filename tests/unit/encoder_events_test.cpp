@@ -32,6 +32,8 @@ void OnWorker(Work work) {
 class LogLines {
  public:
   LogLines() {
+    // The engine's lines come through FFmpeg's log, as in the program.
+    FFLogger().Install();
     FFLogger().SetTriggerEventInMainThread(false);
     FFLogger().SetOnLog([this](TFFLogger*, std::thread::id, TLogLevel level, const std::string& text) {
       std::lock_guard lock(mutex_);

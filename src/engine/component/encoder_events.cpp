@@ -22,7 +22,7 @@ void TEncoderEvents::Guarded(const char* event, Call&& call) {
   try {
     call();
   } catch (const std::exception& error) {
-    FFLogger().Log(TLogLevel::llError, std::string("Error occurs ") + event + ": " + error.what());
+    EngineLog(AV_LOG_ERROR, std::string("Error occurs ") + event + ": " + error.what());
   }
 }
 

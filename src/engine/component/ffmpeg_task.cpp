@@ -38,7 +38,7 @@ std::string TFFmpeg::ReleaseMedia() {
     return {};
   } catch (...) {
     const std::string text = TextOf(std::current_exception());
-    FFLogger().Log(TLogLevel::llQuiet, text);
+    EngineLog(AV_LOG_QUIET, text);
     return text;
   }
 }
@@ -96,7 +96,7 @@ void TFFmpeg::Start(bool threaded, TThreadPriority priority) {
   if (missing) {
     MarkEnded(false, missing);
     lock.unlock();
-    FFLogger().Log(TLogLevel::llQuiet, missing);
+    EngineLog(AV_LOG_QUIET, missing);
     ReleaseMedia();
     ReportEnd();
     return;

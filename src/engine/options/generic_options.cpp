@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "engine/options/option_values.h"
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 namespace {
@@ -30,7 +31,7 @@ const AVOption* FindOption(const AVClass* cls, const std::string& name, int flag
 }
 
 TGenericResult Reject(const std::string& name, const std::string& value) {
-  av_log(nullptr, AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"\n", value.c_str(), name.c_str());
+  EngineLogFmt(AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"", value.c_str(), name.c_str());
   return TGenericResult::Rejected;
 }
 

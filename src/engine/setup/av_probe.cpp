@@ -13,6 +13,7 @@
 #include "engine/setup/input_opener.h"
 #include "engine/component/main_thread_queue.h"
 #include "engine/setup/probe_text.h"
+#include "engine/support/ffmpeg_logger.h"
 #include "engine/support/unicode_names.h"
 
 extern "C" {
@@ -140,7 +141,7 @@ void TAVProbe::CheckLibraries() const {
 
 void TAVProbe::Fail(TLogLevel level, const std::string& message) {
   lastErrMsg_ = message;
-  FFLogger().Log(level, message);
+  EngineLog(LibLogLevel(level), message);
 }
 
 bool TAVProbe::Open(const std::string& FileName, const std::string& FormatName) {

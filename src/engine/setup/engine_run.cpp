@@ -9,6 +9,7 @@
 #include "engine/setup/custom_ffmpeg.h"
 #include "engine/setup/dvd_input.h"
 #include "engine/support/ffmpeg_exception.h"
+#include "engine/support/ffmpeg_logger.h"
 #include "engine/component/main_thread_queue.h"
 #include "engine/stages/transcode_run.h"
 #include "engine/text_subtitles/subrip_file.h"
@@ -45,8 +46,11 @@ bool TCustomFFmpeg::Transcode(TRunControl& control, const TEngineCallbacks& call
     run_->Finish();
     run_->CloseCodecs();
     return finished;
+  } catch (const TParametersRefused& error) {
+    EngineLog(AV_LOG_ERROR, error.what());
+    throw;
   } catch (const FFmpegException& error) {
-    av_log(nullptr, AV_LOG_QUIET, "%s\n", error.what());
+    EngineLog(AV_LOG_QUIET, error.what());
     throw;
   }
 }

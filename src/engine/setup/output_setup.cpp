@@ -21,6 +21,8 @@ extern "C" {
 #include "engine/setup/dvd_input.h"
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/setup/output_opener.h"
+#include "engine/support/codec_open.h"
+#include "engine/support/ffmpeg_logger.h"
 #include "engine/support/unicode_names.h"
 #include "engine/stages/video_out.h"
 #include "engine/text_subtitles/ass_caption.h"
@@ -365,8 +367,8 @@ const AVCodec* ChooseEncoder(const std::string& name, AVMediaType type, const TG
 
 CodecContextPtr NewEncoder(const AVCodec* codec, AVMediaType type, TOutputStream& ost, const TGenericOptions& generic,
                            const TOutputFile& file) {
-  CodecContextPtr enc(avcodec_alloc_context3(codec));
-  if (!enc) throw FFmpegException("Could not alloc stream");
+  CodecContextPtr enc =
+      NewCodecContext(codec, "output stream #" + std::to_string(ost.stream->index) + " of " + file.name);
   enc->codec_type = type;
   enc->codec_id = codec != nullptr ? codec->id : av_guess_codec(file.ctx->oformat, nullptr, file.name.c_str(), nullptr, type);
   // Chosen when the encoder opens, when it is known how many tasks run at once.
@@ -468,7 +470,7 @@ void TCustomFFmpeg::NewAudioStream(TOutputFile& file) {
       for (const int* r = rates; *r != 0; ++r)
         if (std::abs(*r - rate) < std::abs(best - rate)) best = *r;
       if (best != rate) {
-        av_log(nullptr, AV_LOG_WARNING, "Requested sampling rate unsupported using closest supported (%d)\n", best);
+        EngineLogFmt(AV_LOG_WARNING, "Requested sampling rate unsupported using closest supported (%d)", best);
         rate = best;
       }
     }
@@ -487,8 +489,8 @@ void TCustomFFmpeg::NewSubtitleStream(TOutputFile& file) {
   ost.captionText = !file.captionModel.empty() && codec != nullptr && codec == TextEncoderNamed(name);
   if (InputsHaveBitmapSubtitles() && !ost.captionText && (codec == nullptr || !IsBitmapSubtitle(codec->id))) {
     if (codec != nullptr)
-      av_log(nullptr, AV_LOG_WARNING, "Subtitle encoder %s cannot take DVD subpictures: they are copied\n",
-             codec->name);
+      EngineLogFmt(AV_LOG_WARNING, "Subtitle encoder %s cannot take DVD subpictures: they are copied",
+                   codec->name);
     ost.streamCopy = true;
     codec = nullptr;
   }

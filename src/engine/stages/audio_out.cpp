@@ -14,6 +14,7 @@ extern "C" {
 #include "engine/stages/audio_out.h"
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/stages/transcode_run.h"
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 namespace {
@@ -109,18 +110,18 @@ void TTranscodeRun::AudioOut(TOutputStream& ost, const AVFrame& samples, int64_t
                     : audio.atStart || std::llabs(delta) > enc.sample_rate * env_.settings.audioDriftThreshold;
     if (placeBySamples && delta < 0) {
       const int drop = static_cast<int>(av_rescale(-delta, samples.sample_rate, enc.sample_rate));
-      if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "discarding %d audio samples\n", drop);
+      if (env_.settings.verbose > 2) EngineLogFmt(AV_LOG_VERBOSE, "discarding %d audio samples", drop);
       skip += drop;
       count -= drop;
       if (count <= 0) return;
     } else if (placeBySamples) {
       silence = static_cast<int>(delta);
-      if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "adding %d audio samples of silence\n", silence);
+      if (env_.settings.verbose > 2) EngineLogFmt(AV_LOG_VERBOSE, "adding %d audio samples of silence", silence);
     } else if (method >= 2) {
       const int compensation = static_cast<int>(std::clamp<int64_t>(delta, -method, method));
       if (env_.settings.verbose > 2)
-        av_log(nullptr, AV_LOG_VERBOSE, "compensating audio timestamp drift:%f compensation:%d in:%d\n",
-               static_cast<double>(delta) / enc.sample_rate, compensation, enc.sample_rate);
+        EngineLogFmt(AV_LOG_VERBOSE, "compensating audio timestamp drift:%f compensation:%d in:%d",
+                     static_cast<double>(delta) / enc.sample_rate, compensation, enc.sample_rate);
       swr_set_compensation(audio.resampler.get(), compensation, enc.sample_rate);
     } else if (method == 0) {
       // Follow the input's time line, but never backwards: the muxer wants rising times.
@@ -150,7 +151,7 @@ void TTranscodeRun::AudioOut(TOutputStream& ost, const AVFrame& samples, int64_t
   const int made = swr_convert(audio.resampler.get(), output.data(), room - silence, input.data(), count);
   if (made < 0) {
     if (env_.settings.exitOnError) throw FFmpegException("av_audio_convert() failed");
-    av_log(nullptr, AV_LOG_ERROR, "av_audio_convert() failed\n");
+    EngineLog(AV_LOG_ERROR, "av_audio_convert() failed");
     return;
   }
   if (av_audio_fifo_write(audio.fifo.get(), reinterpret_cast<void**>(converted.extended_data), silence + made) < 0)

@@ -11,9 +11,12 @@ extern "C" {
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "engine/support/ffmpeg_exception.h"
+#include "engine/stages/picture_preprocessor.h"
 #include "engine/stages/transcode_run.h"
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 
@@ -34,7 +37,12 @@ void TTranscodeRun::StartStages(const TRunControl& control) {
         *ost, [this, ost, packet = std::shared_ptr<AVPacket>(NewPacket())](AVFrame* frame) { Encode(*ost, frame, *packet); },
         ost->type == AVMEDIA_TYPE_VIDEO ? kQueuedPictures : kQueuedAudioFrames, control);
   }
-  if (picturesDecoded) stages_.StartPictures([this](TPictureItem* item) { WorkOnPicture(item); }, kQueuedPictures, control);
+  if (picturesDecoded) {
+    // Its state goes with its work: nothing else reaches it.
+    auto preprocessor = std::make_shared<TPicturePreprocessor>(callbacks_, env_.customHook, env_.hookLibraries);
+    stages_.StartPictures([this, preprocessor](TPictureItem* item) { WorkOnPicture(*preprocessor, item); },
+                          kQueuedPictures, control);
+  }
   StartCaptionStages(control);
 }
 
@@ -95,7 +103,7 @@ void TTranscodeRun::WritePacket(TOutputStream& ost, AVPacket& packet) {
                                              (ost.streamCopy ? "copy" : avcodec_get_name(ost.stream->codecpar->codec_id)),
                                          error);
     if (env_.settings.exitOnError) throw FFmpegException(text);
-    av_log(nullptr, AV_LOG_ERROR, "%s\n", text.c_str());
+    EngineLog(AV_LOG_ERROR, text);
   };
   const std::function<void(size_t, AVPacket*)> feed = [&](size_t index, AVPacket* input) {
     if (index == ost.bitstreamFilters.size()) return WriteFiltered(ost, *input);

@@ -89,9 +89,9 @@ bool TTranscodeRun::ReportProgress(int fileIndex, bool final) {
   }
   if (final && env_.settings.verbose >= 0) {
     const double payload = static_cast<double>(videoBytes_ + audioBytes_ + extraBytes_);
-    av_log(nullptr, AV_LOG_INFO, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\n",
-           videoBytes_ / 1024.0, audioBytes_ / 1024.0, extraBytes_ / 1024.0,
-           payload > 0 ? (size - payload) * 100.0 / payload : 0.0);
+    EngineLogFmt(AV_LOG_INFO, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%",
+                 videoBytes_ / 1024.0, audioBytes_ / 1024.0, extraBytes_ / 1024.0,
+                 payload > 0 ? (size - payload) * 100.0 / payload : 0.0);
   }
   return true;
 }

@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/stages/audio_out.h"
 #include "engine/setup/chapter_list.h"
 #include "engine/support/codec_lock.h"
+#include "engine/support/codec_open.h"
 #include "engine/support/codec_threads.h"
 #include "engine/stages/deinterlacer.h"
 #include "engine/setup/dvd_input.h"
@@ -32,10 +33,11 @@ extern "C" {
 namespace kx {
 namespace {
 
-// An encoder that cannot be found or opened; its text is logged after the stream mapping.
-class TEncoderOpenError : public FFmpegException {
+// An encoder that cannot be found or opened; the stream mapping is logged
+// before its text, so the stream it names can be looked up there.
+class TEncoderOpenError : public TParametersRefused {
  public:
-  using FFmpegException::FFmpegException;
+  using TParametersRefused::TParametersRefused;
 };
 
 const char* TypeName(AVMediaType type) {
@@ -76,8 +78,6 @@ TTranscodeRun::~TTranscodeRun() { CloseCodecs(); }
 void TTranscodeRun::BeginRun() {
   startWallUs_ = av_gettime_relative();
   lastReportUs_ = AV_NOPTS_VALUE;
-  hookActive_ = env_.customHook && callbacks_.customHook != nullptr;
-  pictureHook_ = env_.customHook && callbacks_.pictureHook ? callbacks_.pictureHook() : nullptr;
   BuildInputTable();
   MapStreams();
   try {
@@ -91,10 +91,8 @@ void TTranscodeRun::BeginRun() {
       else
         SetUpEncoding(ost, ist, static_cast<int>(k));
     }
-  } catch (const TEncoderOpenError& error) {
-    // Logged after the mapping, so the stream it names can be looked up there.
+  } catch (const TEncoderOpenError&) {
     LogStreamMapping();
-    EngineLog(AV_LOG_ERROR, error.what());
     throw;
   }
   SetUpSubtitleBurning();
@@ -339,15 +337,11 @@ void TTranscodeRun::OpenEncoder(TOutputStream& ost) {
   enc.codec_tag = ost.stream->codecpar->codec_tag;
   // A count the options chose stays.
   if (enc.thread_count == 0) enc.thread_count = CodecThreadCount(*ost.codec, env_.tasksAtOnce);
-  int opened = 0;
-  {
-    std::lock_guard lock(CodecLock());
-    AVDictionary* options = ost.encoderOptions.release();
-    opened = avcodec_open2(&enc, ost.codec, &options);
-    ost.encoderOptions.reset(options);
-  }
-  if (opened < 0) {
-    av_log(nullptr, AV_LOG_ERROR, "%s\n", AvErrorText("avcodec_open2 " + name, opened).c_str());
+  try {
+    OpenCodec(enc, *ost.codec, std::move(ost.encoderOptions), "output stream " + name);
+  } catch (const FFmpegException& error) {
+    // The cause, which the text below sends the user to.
+    EngineLog(AV_LOG_ERROR, error.what());
     throw TEncoderOpenError("Error while opening encoder for output stream " + name +
                             " - maybe incorrect parameters such as bit_rate, rate, width or height. Please check "
                             "error log message to find out more detail information.");
@@ -403,26 +397,28 @@ void TTranscodeRun::OpenDecoders() {
       if (codec == nullptr)
         throw FFmpegException("Decoder (codec id " + std::to_string(par.codec_id) + ") not found for input stream " +
                               name);
-      ist.decoder.reset(avcodec_alloc_context3(codec));
+      ist.decoder = NewCodecContext(codec, "input stream " + name);
       CheckAv(avcodec_parameters_to_context(ist.decoder.get(), &par), "avcodec_parameters_to_context");
       ist.decoder->pkt_timebase = ist.stream->time_base;
       ist.decoder->thread_count = CodecThreadCount(*codec, env_.tasksAtOnce);
       ist.decoder->skip_frame = ist.stream->discard;  // "vdt": the decoder leaves such pictures out
       if (FeedsSourceQuality(static_cast<int>(i))) ist.decoder->export_side_data |= AV_CODEC_EXPORT_DATA_VIDEO_ENC_PARAMS;
       DictionaryPtr options = env_.generic.CodecOptions(par.codec_type, codec, false);
-      AVDictionary* raw = options.release();
-      if (par.codec_id == AV_CODEC_ID_DVD_SUBTITLE) AddDvdSubtitleOptions(env_.inputs[ist.fileIndex].ctx.get(), &raw);
-      int opened = 0;
-      {
-        std::lock_guard lock(CodecLock());
-        opened = avcodec_open2(ist.decoder.get(), codec, &raw);
+      if (par.codec_id == AV_CODEC_ID_DVD_SUBTITLE) {
+        AVDictionary* raw = options.release();
+        AddDvdSubtitleOptions(env_.inputs[ist.fileIndex].ctx.get(), &raw);
+        options.reset(raw);
       }
-      av_dict_free(&raw);
-      if (opened < 0) throw FFmpegException("Error while opening decoder for input stream " + name);
+      try {
+        OpenCodec(*ist.decoder, *codec, std::move(options), "input stream " + name);
+      } catch (const FFmpegException& error) {
+        EngineLog(AV_LOG_ERROR, error.what());  // the cause of the text below
+        throw FFmpegException("Error while opening decoder for input stream " + name);
+      }
     } catch (const FFmpegException& error) {
       // A subtitle never fails a conversion: its pictures are left out.
       if (!subtitle || (!ist.burner && !ist.readsCaptions)) throw;
-      av_log(nullptr, AV_LOG_ERROR, "%s\n", error.what());
+      EngineLog(AV_LOG_ERROR, error.what());
       ist.decoder.reset();
       ist.decodingNeeded = false;
       ist.burner.reset();
@@ -493,11 +489,9 @@ void TTranscodeRun::WriteHeaders() {
     const int written = avformat_write_header(file.ctx.get(), &options);
     av_dict_free(&options);
     if (written < 0) {
-      av_log(nullptr, AV_LOG_ERROR, "%s\n", AvErrorText(file.name, written).c_str());
-      const std::string text =
-          "Could not write header for output file #" + std::to_string(f) + " (incorrect codec parameters ?)";
-      av_log(nullptr, AV_LOG_ERROR, "%s\n", text.c_str());
-      throw FFmpegException(text);
+      EngineLog(AV_LOG_ERROR, AvErrorText(file.name, written));  // the cause
+      throw TParametersRefused("Could not write header for output file #" + std::to_string(f) +
+                               " (incorrect codec parameters ?)");
     }
     file.headerWritten = true;
   }

@@ -12,10 +12,11 @@
 // the run that does the picture work of every video input stream in the
 // order the pictures were decoded (deinterlacer, subtitle burning, the frame
 // hook and the hook libraries, the filter graph with crop and scale,
-// frame-rate sync). The hook, its picture counter and its converters belong
-// to the run, so one thread keeps its calls in picture order as before. The
-// burner's subtitles are decoded on the run's thread and handed over in the
-// same queue (picture_item.h). Each frame that is ready for an encoder goes
+// frame-rate sync). The hooks, their converters and the writable pictures
+// are the stage's own (picture_preprocessor.h), so one thread keeps the
+// hooks' calls in picture order as before. The burner's subtitles are
+// decoded on the run's thread and handed over in the same queue
+// (picture_item.h). Each frame that is ready for an encoder goes
 // to the encode stage of its output stream: a thread of its own that
 // encodes and writes the packets. The encoders are the largest cost of a
 // conversion and each owns its context alone, so they run beside the

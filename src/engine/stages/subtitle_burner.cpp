@@ -7,6 +7,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "engine/support/ffmpeg_logger.h"
+
 namespace kx {
 namespace {
 
@@ -65,7 +67,7 @@ void TSubtitleBurner::BurnInto(AVFrame& picture, int64_t ptsUs) const {
   const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
   if (desc == nullptr || (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) || !(desc->flags & AV_PIX_FMT_FLAG_PLANAR) ||
       desc->nb_components < 3 || desc->comp[0].depth != 8) {
-    if (!loggedFormat_) av_log(nullptr, AV_LOG_WARNING, "Subtitles cannot be drawn on %s pictures\n", desc ? desc->name : "?");
+    if (!loggedFormat_) EngineLogFmt(AV_LOG_WARNING, "Subtitles cannot be drawn on %s pictures", desc ? desc->name : "?");
     loggedFormat_ = true;
     return;
   }

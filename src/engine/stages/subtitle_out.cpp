@@ -6,6 +6,7 @@
 
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/stages/transcode_run.h"
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 
@@ -32,7 +33,7 @@ void TTranscodeRun::EncodeSubtitle(TOutputStream& ost, const AVSubtitle& subtitl
   thread_local std::vector<uint8_t> buffer(kBufferSize);
   const int size = avcodec_encode_subtitle(&enc, buffer.data(), kBufferSize, &subtitle);
   if (size < 0) {
-    av_log(nullptr, AV_LOG_ERROR, "Subtitle encoding failed\n");
+    EngineLog(AV_LOG_ERROR, "Subtitle encoding failed");
     return;
   }
   av_packet_unref(&packet);

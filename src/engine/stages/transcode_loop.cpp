@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/stages/source_quality.h"
 #include "engine/stages/transcode_run.h"
 #include "engine/stages/video_out.h"
+#include "engine/support/ffmpeg_logger.h"
 #include "engine/text_subtitles/text_subtitle_stage.h"
 
 namespace kx {
@@ -112,7 +113,7 @@ TTranscodeRun::NextStep TTranscodeRun::ReadPacket(int fileIndex) {
     return NextStep::Read;
   }
   if (read < 0) {
-    if (read != AVERROR_EOF) av_log(nullptr, AV_LOG_VERBOSE, "%s\n", AvErrorText(env_.outputs.empty() ? "" : ctx->url, read).c_str());
+    if (read != AVERROR_EOF) EngineLog(AV_LOG_VERBOSE, AvErrorText(env_.outputs.empty() ? "" : ctx->url, read));
     return EndOfInput(fileIndex);
   }
   for (TInputFileState& state : inputFiles_) state.noPacketNow = false;
@@ -158,8 +159,8 @@ void TTranscodeRun::FixTimestamps(TInputStream& ist, AVPacket& packet) {
     // and never moves the input's clock.
     if (const int forgotten = ForgetDamagedTimes(packet, timeBase, inputFiles_[ist.fileIndex].titleSpan)) {
       damagedTimestamps_ += forgotten;
-      av_log(nullptr, AV_LOG_WARNING, "Damaged time stamp in stream #%d.%d, left to the decoder\n", ist.fileIndex,
-             ist.stream->index);
+      EngineLogFmt(AV_LOG_WARNING, "Damaged time stamp in stream #%d.%d, left to the decoder", ist.fileIndex,
+                   ist.stream->index);
     }
   }
   const int64_t offset = av_rescale_q(input.tsOffsetUs, AV_TIME_BASE_Q, timeBase);
@@ -187,8 +188,8 @@ void TTranscodeRun::FixTimestamps(TInputStream& ist, AVPacket& packet) {
     packet.dts -= shift;
     if (packet.pts != AV_NOPTS_VALUE) packet.pts -= shift;
     if (env_.settings.verbose >= 3)
-      av_log(nullptr, AV_LOG_DEBUG, "timestamp discontinuity %" PRId64 ", new offset= %" PRId64 "\n", delta,
-             input.tsOffsetUs);
+      EngineLogFmt(AV_LOG_DEBUG, "timestamp discontinuity %" PRId64 ", new offset= %" PRId64, delta,
+                   input.tsOffsetUs);
   }
 }
 
@@ -226,7 +227,7 @@ bool TTranscodeRun::OutputPacket(int streamIndex, AVPacket* packet) {
   const std::string text = "Error while decoding stream #" + std::to_string(ist.fileIndex) + "." +
                            std::to_string(ist.stream->index) + " (" + (type ? type : "unknown") + ")";
   if (env_.settings.exitOnError) throw FFmpegException(text);
-  if (env_.settings.verbose >= 0) av_log(nullptr, AV_LOG_VERBOSE, "%s\n", text.c_str());
+  if (env_.settings.verbose >= 0) EngineLog(AV_LOG_VERBOSE, text);
   return false;
 }
 
@@ -302,7 +303,7 @@ void TTranscodeRun::DecodeSubtitle(int streamIndex, AVPacket* packet) {
   // A subtitle never fails a conversion: a broken one is logged and left out.
   const int used = avcodec_decode_subtitle2(ist.decoder.get(), subtitle.get(), &got, packet);
   if (used < 0) {
-    av_log(nullptr, AV_LOG_ERROR, "%s\n", AvErrorText("Error while decoding subtitle", used).c_str());
+    EngineLog(AV_LOG_ERROR, AvErrorText("Error while decoding subtitle", used));
     return;
   }
   if (!got) return;
@@ -315,7 +316,7 @@ void TTranscodeRun::DecodeSubtitle(int streamIndex, AVPacket* packet) {
                                                         : AV_NOPTS_VALUE;
   if (ptsUs == AV_NOPTS_VALUE) {
     if (env_.settings.exitOnError) throw FFmpegException("Subtitle packets must have a pts");
-    av_log(nullptr, AV_LOG_ERROR, "Subtitle packets must have a pts\n");
+    EngineLog(AV_LOG_ERROR, "Subtitle packets must have a pts");
     return;
   }
   ist.ptsUs = ptsUs;

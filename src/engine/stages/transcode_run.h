@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/support/av_holders.h"
+#include "engine/support/ffmpeg_exception.h"
 #include "engine/stages/bgr_converter.h"
 #include "engine/setup/custom_ffmpeg.h"
 #include "engine/component/engine_callbacks.h"
 #include "engine/stages/frame_hook_library.h"
-#include "engine/stages/picture_pool.h"
 #include "engine/component/run_control.h"
 #include "engine/stages/stage_scheduler.h"
 #include "engine/setup/transcode_tables.h"
@@ -27,7 +27,15 @@
 
 namespace kx {
 
+class TPicturePreprocessor;
 class TSubRipFile;
+
+// Parameters of the user's that an encoder or a muxer refused: the run's end
+// logs such a failure at error level, any other at quiet level.
+class TParametersRefused : public FFmpegException {
+ public:
+  using FFmpegException::FFmpegException;
+};
 
 // What the run borrows from its engine.
 struct TRunEnvironment {
@@ -116,20 +124,14 @@ class TTranscodeRun {
   int64_t StartUs() const { return env_.settings.startTimeUs; }
   int64_t EndUs() const;
 
-  // video_out.cpp: the picture stage's thread, but for preview offers (encode stages).
+  // video_out.cpp: the picture stage's thread, but for preview offers (encode
+  // stages). `preprocessor` is the stage's own (StartStages).
   // One item of the run's thread (null: the end of the run's pictures).
-  void WorkOnPicture(TPictureItem* item);
+  void WorkOnPicture(TPicturePreprocessor& preprocessor, TPictureItem* item);
   // Pictures with their time (µs) in pts: the deinterlacer, then PictureOut.
-  void ProcessPicture(int streamIndex, AVFrame& picture);
-  // Subtitle burning, hook, video outputs.
-  void PictureOut(int streamIndex, AVFrame& picture);
-  void PreprocessPicture(TInputStream& ist, AVFrame*& picture, int64_t ptsUs);
-  void CallPictureHook(AVFrame*& picture, int64_t ptsUs);
-  void CallHook(AVFrame*& picture, int64_t ptsUs);
-  void CallHookLibraries(AVFrame*& picture, int64_t ptsUs);
-  // The picture itself when the run may change it (no one else holds it),
-  // else a copy that it may.
-  void MakeWritable(AVFrame*& picture);
+  void ProcessPicture(TPicturePreprocessor& preprocessor, int streamIndex, AVFrame& picture);
+  // Subtitle burning and hooks, then the video outputs.
+  void PictureOut(TPicturePreprocessor& preprocessor, int streamIndex, AVFrame& picture);
   void VideoOut(TOutputStream& ost, AVFrame* picture);
   // Every picture the filter graph has ready goes to the encoder.
   void EncodeFiltered(TOutputStream& ost);
@@ -145,8 +147,6 @@ class TTranscodeRun {
   void OfferPreview(const AVFrame& picture, int64_t ptsUs);
   // The filter graph drained into the encode stage, then the stage's end.
   void FlushVideo(TOutputStream& ost);
-  // The kept picture buffer, writable, with the geometry and properties of `picture`.
-  AVFrame* WritablePicture(const AVFrame& picture);
 
   // audio_out.cpp
   void AudioOut(TOutputStream& ost, const AVFrame& samples, int64_t ptsUs);
@@ -198,14 +198,6 @@ class TTranscodeRun {
   PacketPtr packet_ = NewPacket();
   PacketPtr encoded_ = NewPacket();  // copied and subtitle packets (run thread)
   FramePtr decoded_ = NewFrame();
-  // The picture stage's.
-  FramePtr writable_ = NewFrame();  // decoded picture that the hook or the burner changes
-  TPicturePool picturePool_;        // its buffers
-  TBgrConverter hookConverter_;
-  TBitmap hookBitmap_;
-  THookInfo hookInfo_;
-  bool hookActive_ = false;  // set before the stages start
-  TPictureHook* pictureHook_ = nullptr;  // likewise
   // The encode stages': previews under previewMutex_, statistics under muxMutex_.
   TBgrConverter previewConverter_;
   TBitmap previewBitmap_;

@@ -1,7 +1,7 @@
 // Decoded pictures to the video encoder: the deinterlacer, subtitle burning
-// and the frame hook on the decoded picture, the filter graph, frame-rate
-// sync by duplicating or dropping, and the pictures handed to the encode
-// stage. The picture stage's thread, but for preview offers (encode stages).
+// and the hooks (picture_preprocessor.h), the filter graph, frame-rate sync
+// by duplicating or dropping, and the pictures handed to the encode stage.
+// The picture stage's thread, but for preview offers (encode stages).
 #include <algorithm>
 #include <cmath>
 
@@ -12,12 +12,12 @@ extern "C" {
 
 #include "engine/component/preview_lock.h"
 #include "engine/stages/deinterlacer.h"
-#include "engine/stages/planar_picture.h"
-#include "engine/support/ffmpeg_exception.h"
+#include "engine/stages/picture_preprocessor.h"
 #include "engine/stages/subtitle_burner.h"
 #include "engine/stages/transcode_run.h"
 #include "engine/stages/video_out.h"
 #include "engine/stages/video_sync.h"
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 
@@ -26,7 +26,7 @@ AVRational SampleAspect(double displayAspect, int width, int height) {
   return av_d2q(width > 0 && height > 0 ? displayAspect * height / width : displayAspect * 3 / 4, 255);
 }
 
-void TTranscodeRun::WorkOnPicture(TPictureItem* item) {
+void TTranscodeRun::WorkOnPicture(TPicturePreprocessor& preprocessor, TPictureItem* item) {
   if (item == nullptr) {
     for (TOutputStream* ost : outputStreams_)
       if (ost->encodingNeeded && ost->type == AVMEDIA_TYPE_VIDEO) FlushVideo(*ost);
@@ -34,114 +34,31 @@ void TTranscodeRun::WorkOnPicture(TPictureItem* item) {
   }
   TInputStream& ist = inputStreams_[item->stream];
   if (item->picture)
-    ProcessPicture(item->stream, *item->picture);
+    ProcessPicture(preprocessor, item->stream, *item->picture);
   else if (item->subtitle && ist.burner)
     ist.burner->Take(*item->subtitle, item->subtitlePtsUs);
   else if (ist.deinterlacer)
-    ist.deinterlacer->End([&](AVFrame& picture) { PictureOut(item->stream, picture); });
+    ist.deinterlacer->End([&](AVFrame& picture) { PictureOut(preprocessor, item->stream, picture); });
 }
 
-void TTranscodeRun::ProcessPicture(int streamIndex, AVFrame& decoded) {
+void TTranscodeRun::ProcessPicture(TPicturePreprocessor& preprocessor, int streamIndex, AVFrame& decoded) {
   TInputStream& ist = inputStreams_[streamIndex];
   if (ist.deinterlacer)
-    ist.deinterlacer->Push(decoded, [&](AVFrame& picture) { PictureOut(streamIndex, picture); });
+    ist.deinterlacer->Push(decoded, [&](AVFrame& picture) { PictureOut(preprocessor, streamIndex, picture); });
   else
-    PictureOut(streamIndex, decoded);
+    PictureOut(preprocessor, streamIndex, decoded);
 }
 
-void TTranscodeRun::PictureOut(int streamIndex, AVFrame& decoded) {
-  ++decodedPictures_;
+void TTranscodeRun::PictureOut(TPicturePreprocessor& preprocessor, int streamIndex, AVFrame& decoded) {
+  const int frameNumber = ++decodedPictures_;
   const int64_t ptsUs = decoded.pts;
   if (ptsUs < StartUs() || ptsUs >= EndUs()) return;
   AVFrame* picture = &decoded;
-  PreprocessPicture(inputStreams_[streamIndex], picture, ptsUs);
+  const int burnSource = inputStreams_[streamIndex].burnSource;
+  preprocessor.Apply(picture, ptsUs, frameNumber, burnSource >= 0 ? inputStreams_[burnSource].burner.get() : nullptr);
   picture->pts = ptsUs;
   for (TOutputStream* ost : outputStreams_)
     if (ost->source == streamIndex && ost->active && ost->encodingNeeded) VideoOut(*ost, picture);
-}
-
-AVFrame* TTranscodeRun::WritablePicture(const AVFrame& picture) {
-  AVFrame& out = *writable_;
-  picturePool_.Get(out, picture.width, picture.height, static_cast<AVPixelFormat>(picture.format));
-  CheckAv(av_frame_copy_props(&out, &picture), "av_frame_copy_props");
-  return &out;
-}
-
-void TTranscodeRun::MakeWritable(AVFrame*& picture) {
-  // A picture no one else holds (a B picture the decoder let go of, say)
-  // is changed where it is.
-  if (picture == writable_.get() || av_frame_is_writable(picture)) return;
-  AVFrame* copy = WritablePicture(*picture);
-  CheckAv(av_frame_copy(copy, picture), "av_frame_copy");
-  picture = copy;
-}
-
-void TTranscodeRun::PreprocessPicture(TInputStream& ist, AVFrame*& picture, int64_t ptsUs) {
-  if (ist.burnSource >= 0) {
-    TSubtitleBurner& burner = *inputStreams_[ist.burnSource].burner;
-    if (burner.Shows(ptsUs)) {
-      MakeWritable(picture);
-      burner.BurnInto(*picture, ptsUs);
-    }
-  }
-  if (pictureHook_ != nullptr) CallPictureHook(picture, ptsUs);
-  if (hookActive_) {
-    if (!callbacks_.customHookWanted || callbacks_.customHookWanted()) CallHook(picture, ptsUs);
-  } else if (pictureHook_ == nullptr && !env_.hookLibraries.empty()) {
-    CallHookLibraries(picture, ptsUs);
-  }
-}
-
-void TTranscodeRun::CallPictureHook(AVFrame*& picture, int64_t ptsUs) {
-  if (!pictureHook_->Changes(ptsUs)) return;
-  MakeWritable(picture);
-  TPlanarPicture planar;
-  if (PlanarPictureOf(*picture, planar)) {
-    pictureHook_->Apply(planar, ptsUs);
-    return;
-  }
-  // Any other format goes through BGR, as the effects' own fallback.
-  const bool converted = hookConverter_.ToBitmap(*picture, hookBitmap_);
-  if (converted) pictureHook_->ApplyBgr(hookBitmap_, ptsUs);
-  if (!converted || !hookConverter_.FromBitmap(hookBitmap_, *picture)) {
-    av_log(nullptr, AV_LOG_ERROR, "Cannot initialize the BGR conversion context\n");
-    pictureHook_ = nullptr;
-  }
-}
-
-void TTranscodeRun::CallHookLibraries(AVFrame*& picture, int64_t ptsUs) {
-  MakeWritable(picture);
-  for (const auto& library : env_.hookLibraries)
-    library->Process(picture->data, picture->linesize, picture->format, picture->width, picture->height, ptsUs);
-}
-
-void TTranscodeRun::CallHook(AVFrame*& picture, int64_t ptsUs) {
-  if (!hookConverter_.ToBitmap(*picture, hookBitmap_)) {
-    av_log(nullptr, AV_LOG_ERROR, "Cannot initialize the toRGB conversion context\n");
-    hookActive_ = false;
-    return;
-  }
-  hookInfo_.Bitmap = &hookBitmap_;
-  hookInfo_.FrameNumber = decodedPictures_;
-  hookInfo_.PTS = ptsUs;
-  hookInfo_.Update = true;
-  hookInfo_.StopHook = false;
-  try {
-    callbacks_.customHook(hookInfo_);
-  } catch (const std::exception& error) {
-    av_log(nullptr, AV_LOG_ERROR, "Error occurs OnCustomHook: %s\n", error.what());
-    hookInfo_.Update = false;
-  }
-  if (hookInfo_.StopHook) hookActive_ = false;
-  if (!hookInfo_.Update) return;
-  // The bitmap covers every pixel: no copy of the decoded picture is needed.
-  AVFrame* target = picture == writable_.get() ? picture : WritablePicture(*picture);
-  if (!hookConverter_.FromBitmap(hookBitmap_, *target)) {
-    av_log(nullptr, AV_LOG_ERROR, "Cannot initialize the fromRGB conversion context\n");
-    hookActive_ = false;
-    return;
-  }
-  picture = target;
 }
 
 void TTranscodeRun::VideoOut(TOutputStream& ost, AVFrame* picture) {
@@ -149,8 +66,8 @@ void TTranscodeRun::VideoOut(TOutputStream& ost, AVFrame* picture) {
   if (video.graph.Differs(*picture)) {
     const TInputStream& ist = inputStreams_[ost.source];
     const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture->format));
-    av_log(nullptr, AV_LOG_QUIET, "Input Stream #%d.%d frame size changed to %dx%d, %s\n", ist.fileIndex,
-           ist.stream->index, picture->width, picture->height, format != nullptr ? format : "none");
+    EngineLogFmt(AV_LOG_QUIET, "Input Stream #%d.%d frame size changed to %dx%d, %s", ist.fileIndex,
+                 ist.stream->index, picture->width, picture->height, format != nullptr ? format : "none");
     // The pictures the old graph holds back belong before this one.
     video.graph.PushEnd();
     EncodeFiltered(ost);
@@ -182,11 +99,11 @@ void TTranscodeRun::EncodeVideo(TOutputStream& ost, AVFrame* picture, int64_t sr
   if (frames == 0) {
     ++dropped_;
     dupDropChanged_ = true;
-    if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "*** drop!\n");
+    if (env_.settings.verbose > 2) EngineLog(AV_LOG_VERBOSE, "*** drop!");
   } else if (frames > 1) {
     duplicated_ += static_cast<int>(frames - 1);
     dupDropChanged_ = true;
-    if (env_.settings.verbose > 2) av_log(nullptr, AV_LOG_VERBOSE, "*** %d dup!\n", static_cast<int>(frames - 1));
+    if (env_.settings.verbose > 2) EngineLogFmt(AV_LOG_VERBOSE, "*** %d dup!", static_cast<int>(frames - 1));
   }
   frames = std::min<int64_t>(frames, env_.settings.maxVideoFrames - ost.framesWritten);
   // With a motion-estimation threshold the encoder keeps the source's picture types.
@@ -253,7 +170,7 @@ void TTranscodeRun::OfferPreview(const AVFrame& picture, int64_t ptsUs) {
                                                                                : 0;
     if (wanted == 0) return;
     if (!previewConverter_.ToBitmap(picture, previewBitmap_)) {
-      av_log(nullptr, AV_LOG_ERROR, "Cannot initialize the toRGB conversion context\n");
+      EngineLog(AV_LOG_ERROR, "Cannot initialize the toRGB conversion context");
       env_.previewFlags.fetch_and(~wanted);
       return;
     }

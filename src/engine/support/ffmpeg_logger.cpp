@@ -8,10 +8,6 @@
 
 #include "engine/component/main_thread_queue.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace kx {
 namespace {
 
@@ -139,6 +135,19 @@ void EngineLog(int libLevel, const std::string& text) {
   av_log(nullptr, libLevel, "%s\n", text.c_str());
   // The sink's callback drops this one by FFmpeg's level: it is delivered here.
   if (libLevel == AV_LOG_VERBOSE && av_log_get_level() < AV_LOG_VERBOSE) FFLogger().Log(TLogLevel::llVerbose, text);
+}
+
+void EngineLogFmt(int libLevel, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list measuring;
+  va_copy(measuring, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  std::string text(length > 0 ? length : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  EngineLog(libLevel, text);
 }
 
 void TFFLogger::Deliver(TLogLevel level, std::string text) {

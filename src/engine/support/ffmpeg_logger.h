@@ -8,6 +8,10 @@
 #include <string>
 #include <thread>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace kx {
 
 enum class TLogLevel { llQuiet, llPanic, llFatal, llError, llWarning, llInfo, llVerbose, llDebug };
@@ -50,8 +54,9 @@ class TFFLogger {
   // Makes FFmpeg's log callback this sink's and applies the current level.
   void Install();
 
-  // The engine's own messages; any thread. Delivered when the level is at
-  // most LogLevel, and verbose ones whenever LogLevel is not llQuiet.
+  // Messages of the logger's users; any thread. Delivered when the level is
+  // at most LogLevel, and verbose ones whenever LogLevel is not llQuiet. The
+  // program's own lines go through EngineLog, which delivers them alike.
   void Log(TLogLevel level, const std::string& text);
   void LogFmt(TLogLevel level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
@@ -73,9 +78,12 @@ class TFFLogger {
 // The single logger, created on first use.
 TFFLogger& FFLogger();
 
-// One line of the engine's own at FFmpeg level `libLevel`; any thread. It goes
-// through FFmpeg's log like the libraries' lines; a verbose line that FFmpeg's
-// level drops there still reaches the sink whenever the sink is not quiet.
+// The one channel for the program's own lines (engine, player, effects):
+// one line at FFmpeg level `libLevel` (AV_LOG_ERROR ...); any thread. It goes
+// through FFmpeg's log like the libraries' lines, so whatever takes those
+// sees it; a verbose line that FFmpeg's level drops there still reaches the
+// sink whenever the sink is not quiet, as Log does.
 void EngineLog(int libLevel, const std::string& text);
+void EngineLogFmt(int libLevel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace kx

@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 
@@ -34,7 +32,7 @@ void TSubRipFile::Write(const TTimedCaption& caption) {
     const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) file_.reset(::fdopen(fd, "wb"));
     if (!file_) {
-      av_log(nullptr, AV_LOG_ERROR, "Cannot write the subtitle file %s: %s\n", path_.c_str(), std::strerror(errno));
+      EngineLogFmt(AV_LOG_ERROR, "Cannot write the subtitle file %s: %s", path_.c_str(), std::strerror(errno));
       if (fd >= 0) ::close(fd);
       failed_ = true;
       return;
@@ -42,7 +40,7 @@ void TSubRipFile::Write(const TTimedCaption& caption) {
   }
   const std::string block = SubRipBlock(written_ + 1, caption);
   if (std::fwrite(block.data(), 1, block.size(), file_.get()) != block.size()) {
-    av_log(nullptr, AV_LOG_ERROR, "Cannot write the subtitle file %s: %s\n", path_.c_str(), std::strerror(errno));
+    EngineLogFmt(AV_LOG_ERROR, "Cannot write the subtitle file %s: %s", path_.c_str(), std::strerror(errno));
     failed_ = true;
     return;
   }
@@ -52,7 +50,7 @@ void TSubRipFile::Write(const TTimedCaption& caption) {
 bool TSubRipFile::Close() {
   if (file_) {
     const bool flushed = std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
-    if (!flushed) av_log(nullptr, AV_LOG_ERROR, "Cannot write the subtitle file %s: %s\n", path_.c_str(), std::strerror(errno));
+    if (!flushed) EngineLogFmt(AV_LOG_ERROR, "Cannot write the subtitle file %s: %s", path_.c_str(), std::strerror(errno));
     failed_ = failed_ || !flushed;
     file_.reset();
   }

@@ -9,9 +9,7 @@
 #include <string_view>
 #include <utility>
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 namespace {
@@ -70,11 +68,11 @@ std::string ChooseOcrModel(const std::string& language) {
   const std::string model = OcrModelFor(language);
   if (ModelLoads(model)) return model;
   if (model != kEnglish && ModelLoads(kEnglish)) {
-    av_log(nullptr, AV_LOG_WARNING, "No text recognition model for the subtitle language \"%s\" (%s): English is used\n",
-           language.c_str(), model.c_str());
+    EngineLogFmt(AV_LOG_WARNING, "No text recognition model for the subtitle language \"%s\" (%s): English is used",
+                 language.c_str(), model.c_str());
     return kEnglish;
   }
-  av_log(nullptr, AV_LOG_ERROR, "No text recognition model for \"%s\" nor for English is installed\n", model.c_str());
+  EngineLogFmt(AV_LOG_ERROR, "No text recognition model for \"%s\" nor for English is installed", model.c_str());
   return {};
 }
 
@@ -91,7 +89,7 @@ TTextRecognizer::~TTextRecognizer() {
 std::unique_ptr<TTextRecognizer> TTextRecognizer::Open(const std::string& model) {
   auto engine = std::make_unique<Engine>();
   if (model.empty() || !InitWith(engine->api, model)) {
-    av_log(nullptr, AV_LOG_ERROR, "The text recognition model \"%s\" cannot be loaded\n", model.c_str());
+    EngineLogFmt(AV_LOG_ERROR, "The text recognition model \"%s\" cannot be loaded", model.c_str());
     return nullptr;
   }
   // A caption is one block of a line or two.

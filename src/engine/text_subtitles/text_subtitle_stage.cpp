@@ -2,9 +2,7 @@
 
 #include <utility>
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
 namespace {
@@ -40,8 +38,8 @@ void TTextSubtitleStage::Work(Item* item) {
     if (const auto caption = timeline_.End(lastUs_)) sink_(*caption);
     if (captionsRead_ > 0) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(readingTime_).count();
-      av_log(nullptr, AV_LOG_INFO, "Text of %d subtitle pictures read in %lld ms (%lld ms each)\n", captionsRead_,
-             static_cast<long long>(ms), static_cast<long long>(ms / captionsRead_));
+      EngineLogFmt(AV_LOG_INFO, "Text of %d subtitle pictures read in %lld ms (%lld ms each)", captionsRead_,
+                   static_cast<long long>(ms), static_cast<long long>(ms / captionsRead_));
     }
     return;
   }
