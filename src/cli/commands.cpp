@@ -162,18 +162,110 @@ void PrintFiles(const TaskOutcome& outcome) {
     std::cout << outcome.SubtitleFile << std::endl;
 }
 
+// The settings the run reads: a copy of the user's in `folder` with the
+// command line's profile, output folder and choices, so the window's stay
+// as the user left them.
+ProfileIniFiles RunSettings(const ConvertOptions& options, const ProfileIniFiles& userIni, const std::string& folder) {
+  const ProfileIniFiles ini{userIni.format, folder + "/" + kSettingsIniFile, userIni.settings};
+  if (fs::exists(userIni.settings)) fs::copy_file(userIni.settings, ini.settings);
+  if (!options.profile.empty()) {
+    const int code = ProfileCode(options.profile);
+    StoreCurrentProfile(ini.settings, ProfileName(code), code);
+  }
+  if (!options.outDir.empty())
+    WriteString(ini.settings, kSettingsSection, kOutPutDirKey, fs::absolute(options.outDir).string());
+  if (options.parallel) StoreParallelTitles(ini.settings, *options.parallel);
+  if (options.subtitleFiles) StoreWriteSubtitleFiles(ini.settings, true);
+  return ini;
+}
+
+// One job record per title of the disc, the ticked ones with the command
+// line's choices, and the title list's rows, which point at the records.
+struct TitleJobs {
+  std::vector<TlvFilesRecord> records;
+  std::vector<TitleRowRef> rows;
+
+  TitleJobs(const ConvertOptions& options, const std::vector<DiscTitle>& titles, const std::vector<bool>& ticks) {
+    records.reserve(titles.size());
+    for (size_t i = 0; i < titles.size(); ++i) {
+      const DiscTitle& title = titles[i];
+      const std::string caption = TitleRowTexts(title.TitleIndex, title.Info)[colSource];
+      records.push_back(NewTitleJob(title.TitleIndex, title.Info));
+      if (ticks[i]) ApplyChoices(options, caption, records.back());
+      rows.push_back({caption, ticks[i], &records.back()});
+    }
+  }
+  TitleJobs(const TitleJobs&) = delete;
+  TitleJobs& operator=(const TitleJobs&) = delete;
+};
+
+// What the tasks of a run came to, in the order they ended, and whether a
+// stop signal ended the run.
+struct RunEnd {
+  std::vector<TaskOutcome> tasks;
+  bool stopped = false;
+};
+
+// Runs the started tasks with a progress line; each task's file and any
+// sentence about it are printed as it ends. A stop signal stops them all.
+// Returns once the run has ended and its tasks are cleared.
+RunEnd RunTasks(TFFEncoder& encoder, StartedConversion& started, const std::vector<TitleRowRef>& rows) {
+  ProgressLine progress(isatty(STDERR_FILENO) == 1);
+  const auto captionOf = [&](int task) { return rows[started.TaskRows[task]].Caption; };
+  encoder.SetOnProgress([&](TFFEncoder*, PProgressInfo info) {
+    progress.Report(captionOf(info->TaskIndex), *info, encoder.TasksCount());
+  });
+  RunEnd end;
+  bool runEnded = false;
+  // Ends arrive on short-lived threads, in order; each is handed to this
+  // thread, which checks the file and prints it while it waits below.
+  encoder.SetOnTerminate([&](TFFEncoder*, const TTerminateInfo& info) {
+    MainThreadQueue::Instance().Call([&] {
+      if (info.TaskIndex < 0) {
+        runEnded = true;
+        return;
+      }
+      progress.EndTask(info.TaskIndex);
+      const TaskOutcome& outcome = end.tasks.emplace_back(TaskEnded(started, captionOf(info.TaskIndex), info));
+      if (info.Finished) PrintFiles(outcome);
+      if (const std::string text = OutcomeText(outcome); !text.empty()) std::cerr << text << '\n';
+    });
+  });
+
+  encoder.StartTask(started.TitlesAtOnce);
+  while (!runEnded) {
+    MainThreadQueue::Instance().WaitDraining([&] { return runEnded || (StopSignalled() && !end.stopped); });
+    if (StopSignalled() && !end.stopped) {
+      end.stopped = true;
+      encoder.Stop(true);
+    }
+  }
+  encoder.ClearTasks();
+  return end;
+}
+
 // 0 when every ticked title came out whole; 3 when each became a file but
 // some are short or damaged; 1 when one failed, was left out or was stopped.
-
-int ExitStatus(const std::vector<TaskOutcome>& outcomes, std::ptrdiff_t tickedCount) {
+int ExitStatus(const std::vector<TaskOutcome>& outcomes) {
   using Verdict = TaskOutcome::Verdict;
   bool damaged = false;
   for (const TaskOutcome& outcome : outcomes) {
     if (outcome.Result == Verdict::Failed || outcome.Result == Verdict::Stopped) return 1;
     damaged = damaged || outcome.Result != Verdict::Complete;
   }
-  if (static_cast<std::ptrdiff_t>(outcomes.size()) != tickedCount) return 1;
   return damaged ? kDamagedExitStatus : 0;
+}
+
+// The end of a run, from the outcomes of every ticked title (its tasks' and
+// those left out at the start, as the window's report lists them).
+int EndOfRun(std::vector<TaskOutcome> outcomes, bool stopped) {
+  // A stopped title's file plays to where it stopped; it is kept under the
+  // name the window gives it, so it is never taken for a whole title.
+  KeepCancelledFiles(outcomes);
+  for (const TaskOutcome& outcome : outcomes)
+    if (outcome.Result == TaskOutcome::Verdict::Stopped && !outcome.File.empty()) PrintFiles(outcome);
+  if (stopped) std::cerr << "Stopped.\n";
+  return ExitStatus(outcomes);
 }
 
 }  // namespace
@@ -213,19 +305,8 @@ int ListProfiles() {
 
 int Convert(const ConvertOptions& options) {
   const ProfileIniFiles userIni = UserIniFiles();
-  // The command line's profile and folder go into a copy of the settings,
-  // so the window's choices stay as the user left them.
   const TempFolder scratch;
-  const ProfileIniFiles ini{userIni.format, scratch.Path() + "/" + kSettingsIniFile, userIni.settings};
-  if (fs::exists(userIni.settings)) fs::copy_file(userIni.settings, ini.settings);
-  if (!options.profile.empty()) {
-    const int code = ProfileCode(options.profile);
-    StoreCurrentProfile(ini.settings, ProfileName(code), code);
-  }
-  if (!options.outDir.empty())
-    WriteString(ini.settings, kSettingsSection, kOutPutDirKey, fs::absolute(options.outDir).string());
-  if (options.parallel) StoreParallelTitles(ini.settings, *options.parallel);
-  if (options.subtitleFiles) StoreWriteSubtitleFiles(ini.settings, true);
+  const ProfileIniFiles ini = RunSettings(options, userIni, scratch.Path());
   HandleLeftovers(OutputFolder(ini.settings), options.removeLeftovers);
 
   ConsoleMessages messages;
@@ -234,68 +315,19 @@ int Convert(const ConvertOptions& options) {
   if (titles.empty()) return 1;
   const std::optional<std::vector<bool>> ticks = TicksOf(options, titles);
   if (!ticks) return 1;
-
-  std::vector<TlvFilesRecord> records;
-  std::vector<TitleRowRef> rows;
-  records.reserve(titles.size());
-  for (size_t i = 0; i < titles.size(); ++i) {
-    const DiscTitle& title = titles[i];
-    const std::string caption = TitleRowTexts(title.TitleIndex, title.Info)[colSource];
-    const bool ticked = (*ticks)[i];
-    records.push_back(NewTitleJob(title.TitleIndex, title.Info));
-    if (ticked) ApplyChoices(options, caption, records.back());
-    rows.push_back({caption, ticked, &records.back()});
-  }
+  TitleJobs jobs(options, titles, *ticks);  // the start sets each record's Zoom
 
   TFFEncoder encoder;
-  StartedConversion started = StartConversion(rows, options.drive, ini, encoder, messages);
+  StartedConversion started = StartConversion(jobs.rows, options.drive, ini, encoder, messages);
   if (!started.Ready) return 1;
-
-  ProgressLine progress(isatty(STDERR_FILENO) == 1);
-  const auto captionOf = [&](int task) { return rows[started.TaskRows[task]].Caption; };
-  encoder.SetOnProgress([&](TFFEncoder*, PProgressInfo info) {
-    progress.Report(captionOf(info->TaskIndex), *info, encoder.TasksCount());
-  });
-  std::vector<TaskOutcome> outcomes;
-  bool runEnded = false;
-  // Ends arrive on short-lived threads, in order; each is handed to this
-  // thread, which checks the file and prints it while it waits below.
-  encoder.SetOnTerminate([&](TFFEncoder*, const TTerminateInfo& info) {
-    MainThreadQueue::Instance().Call([&] {
-      if (info.TaskIndex < 0) {
-        runEnded = true;
-        return;
-      }
-      progress.EndTask(info.TaskIndex);
-      const TaskOutcome& outcome = outcomes.emplace_back(TaskEnded(started, captionOf(info.TaskIndex), info));
-      if (info.Finished) PrintFiles(outcome);
-      if (const std::string text = OutcomeText(outcome); !text.empty()) std::cerr << text << '\n';
-    });
-  });
-
   if (StopSignalled()) {
     // A stop during the set-up: nothing ran, the tasks' empty files go with them.
     encoder.ClearTasks();
     std::cerr << "Stopped.\n";
     return 1;
   }
-  encoder.StartTask(started.TitlesAtOnce);
-  bool stopping = false;
-  while (!runEnded) {
-    MainThreadQueue::Instance().WaitDraining([&] { return runEnded || (StopSignalled() && !stopping); });
-    if (StopSignalled() && !stopping) {
-      stopping = true;
-      encoder.Stop(true);
-    }
-  }
-  encoder.ClearTasks();
-  // A stopped title's file plays to where it stopped; it is kept under the
-  // name the window gives it, so it is never taken for a whole title.
-  KeepCancelledFiles(outcomes);
-  for (const TaskOutcome& outcome : outcomes)
-    if (outcome.Result == TaskOutcome::Verdict::Stopped && !outcome.File.empty()) PrintFiles(outcome);
-  if (stopping) std::cerr << "Stopped.\n";
-  return ExitStatus(outcomes, std::count_if(rows.begin(), rows.end(), [](const TitleRowRef& row) { return row.Ticked; }));
+  const RunEnd end = RunTasks(encoder, started, jobs.rows);
+  return EndOfRun(RunOutcomes(started, end.tasks), end.stopped);
 }
 
 }  // namespace kx::cli

@@ -439,6 +439,16 @@ TEST(Cli, TrimPastTheEndIsRefusedBeforeTheRun) {
   EXPECT_TRUE(cli.OutputFiles().empty());
 }
 
+// A title left out at the start fails the run though the others convert.
+TEST(Cli, TitleLeftOutBesideAConvertedOneExitsWithOne) {
+  const Cli cli("left_out_beside");
+  const test::ProgramResult result = cli.Run(
+      {"convert", test::DiscFolder("three_titles"), "--title", "1", "--title", "3", "--trim", "10+1", "--out", cli.Out()});
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_TRUE(Contains(result.output, "DVD Title 3 could not be converted: the trim starts at second 10")) << result.output;
+  EXPECT_TRUE(Contains(result.output, cli.Out() + "/DVD Title 1_(new).mp4\n")) << result.output;
+}
+
 // A reader of standard output that goes away (`| head -1`) stops nothing:
 // every title is converted.
 TEST(Cli, ClosedOutputStillConvertsEveryTitle) {

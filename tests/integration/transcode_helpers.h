@@ -117,6 +117,23 @@ inline ProbedFile Probe(const std::string& path) {
   return probed;
 }
 
+// A file opened with its streams' information read, and the index of its
+// best stream of one kind (-1: none, or the file cannot be opened).
+struct BestStream {
+  Input input;
+  int index = -1;
+};
+
+inline BestStream OpenBestStream(const std::string& path, AVMediaType type) {
+  BestStream best;
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return best;
+  best.input.reset(raw);
+  avformat_find_stream_info(raw, nullptr);
+  best.index = av_find_best_stream(raw, type, -1, -1, nullptr, 0);
+  return best;
+}
+
 struct PictureRun {
   double seconds;
   bool drawn;  // pixels far from the picture's solid colour
@@ -126,12 +143,10 @@ struct PictureRun {
 // but the solid colour of the test disc is drawn on it.
 inline std::vector<PictureRun> DrawnPictures(const std::string& path) {
   std::vector<PictureRun> runs;
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return runs;
-  Input ctx(raw);
-  avformat_find_stream_info(raw, nullptr);
-  const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (index < 0) return runs;
+  const BestStream video = OpenBestStream(path, AVMEDIA_TYPE_VIDEO);
+  if (video.index < 0) return runs;
+  AVFormatContext* raw = video.input.get();
+  const int index = video.index;
   auto decoder = OpenDecoder(raw->streams[index]);
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());

@@ -67,12 +67,10 @@ int WordsFound(const std::string& expected, const std::string& read) {
 // The text samples of the first subtitle stream: 16-bit length, then UTF-8.
 std::vector<Caption> TextTrack(const std::string& path) {
   std::vector<Caption> captions;
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return captions;
-  Input ctx(raw);
-  avformat_find_stream_info(raw, nullptr);
-  const int index = av_find_best_stream(raw, AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
-  if (index < 0) return captions;
+  const BestStream text = OpenBestStream(path, AVMEDIA_TYPE_SUBTITLE);
+  if (text.index < 0) return captions;
+  AVFormatContext* raw = text.input.get();
+  const int index = text.index;
   const AVRational timeBase = raw->streams[index]->time_base;
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   while (av_read_frame(raw, packet.get()) >= 0) {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 extern "C" {
-#include <libavutil/avutil.h>
 #include <libavutil/parseutils.h>
 }
 
+#include "base/time_units.h"
 #include "engine/support/ffmpeg_exception.h"
 
 namespace kx {
@@ -62,15 +62,15 @@ double ParseFloat(const std::string& value) {
 }
 
 int64_t ParseDuration(const std::string& option, const std::string& value) {
-  int64_t us = 0;
-  if (av_parse_time(&us, value.c_str(), 1) < 0) RaiseTimeError("duration", option, value);
-  return us;
+  int64_t durationUs = 0;
+  if (av_parse_time(&durationUs, value.c_str(), 1) < 0) RaiseTimeError("duration", option, value);
+  return durationUs;
 }
 
 int64_t ParseDate(const std::string& option, const std::string& value) {
-  int64_t us = 0;
-  if (av_parse_time(&us, value.c_str(), 0) < 0) RaiseTimeError("date", option, value);
-  return std::llround(static_cast<double>(us) / AV_TIME_BASE);
+  int64_t sinceEpochUs = 0;
+  if (av_parse_time(&sinceEpochUs, value.c_str(), 0) < 0) RaiseTimeError("date", option, value);
+  return RoundedSecondsOf(sinceEpochUs);
 }
 
 long ReadCNumber(const std::string& text, size_t& pos) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "base/time_units.h"
 #include "engine/support/codec_lock.h"
 #include "engine/support/ffmpeg_exception.h"
 #include "engine/support/ffmpeg_loader.h"
@@ -72,9 +73,9 @@ std::string CodecName(const AVCodecParameters* par) {
 // Seconds since 1970 from the input's "creation_time"; 0 when absent.
 std::int64_t CreationTime(const AVDictionary* metadata) {
   const std::string text = MetadataValue(metadata, "creation_time");
-  std::int64_t us = 0;
-  if (text.empty() || av_parse_time(&us, text.c_str(), 0) < 0) return 0;
-  return us / 1000000;
+  std::int64_t sinceEpochUs = 0;
+  if (text.empty() || av_parse_time(&sinceEpochUs, text.c_str(), 0) < 0) return 0;
+  return WholeSecondsOf(sinceEpochUs);
 }
 
 std::string LocalTimeText(std::int64_t seconds) {

@@ -9,6 +9,8 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+#include "base/time_units.h"
+
 namespace kx {
 namespace {
 
@@ -43,10 +45,10 @@ std::string SizeText(std::int64_t bytes) {
   return Format("%" PRId64 " Byte", bytes);
 }
 
-std::string TimeText(std::int64_t us) {
-  const std::int64_t seconds = us / 1000000;
+std::string TimeText(std::int64_t timeUs) {
+  const std::int64_t seconds = WholeSecondsOf(timeUs);
   return Format("%.2" PRId64 ":%.2d:%.2d.%.3d", seconds / 3600, static_cast<int>(seconds / 60 % 60),
-                static_cast<int>(seconds % 60), static_cast<int>(us / 1000 % 1000));
+                static_cast<int>(seconds % 60), static_cast<int>(timeUs / 1000 % 1000));
 }
 
 std::string SecondsText(std::int64_t us) {

@@ -12,7 +12,7 @@ namespace kx {
 std::string SizeText(std::int64_t bytes);
 
 // Hours:minutes:seconds.milliseconds of a µs value, "%.2d:%.2d:%.2d.%.3d".
-std::string TimeText(std::int64_t us);
+std::string TimeText(std::int64_t timeUs);
 
 // Whole seconds and remaining µs, "%d.%.6d" (a leading "-" for negative times).
 std::string SecondsText(std::int64_t us);
