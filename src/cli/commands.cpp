@@ -289,9 +289,7 @@ int Convert(const ConvertOptions& options) {
     }
   }
   encoder.ClearTasks();
-  // A stopped title's file plays to where it stopped; it is kept under the
-  // name the window gives it, so it is never taken for a whole title.
-  KeepCancelledFiles(outcomes);
+  ClearFilesNotKept(outcomes);
   for (const TaskOutcome& outcome : outcomes)
     if (outcome.Result == TaskOutcome::Verdict::Stopped && !outcome.File.empty()) PrintFiles(outcome);
   if (stopping) std::cerr << "Stopped.\n";
