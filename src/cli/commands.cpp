@@ -259,9 +259,7 @@ int ExitStatus(const std::vector<TaskOutcome>& outcomes) {
 // The end of a run, from the outcomes of every ticked title (its tasks' and
 // those left out at the start, as the window's report lists them).
 int EndOfRun(std::vector<TaskOutcome> outcomes, bool stopped) {
-  // A stopped title's file plays to where it stopped; it is kept under the
-  // name the window gives it, so it is never taken for a whole title.
-  KeepCancelledFiles(outcomes);
+  ClearFilesNotKept(outcomes);
   for (const TaskOutcome& outcome : outcomes)
     if (outcome.Result == TaskOutcome::Verdict::Stopped && !outcome.File.empty()) PrintFiles(outcome);
   if (stopped) std::cerr << "Stopped.\n";

@@ -134,7 +134,7 @@ void AddTitleTask(const TitleRowRef& row, int rowIndex, const std::string& drive
     return leaveOut("the trim starts at second " + SecondsText(rec.TrimStart) + ", after the end of its " +
                     SecondsText(spanUs) + " seconds");
   }
-  if (!encoder.SetOutputFile(task, names.first, &options.Output, names.nameFor)) {
+  if (!encoder.SetOutputFile(task, names.first, &options.Output, {names.nameFor, CancelledName})) {
     leaveOut(encoder.LastErrMsg());
     encoder.RemoveTask(task);
     return;

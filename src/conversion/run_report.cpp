@@ -1,7 +1,5 @@
 #include "conversion/run_report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,30 +8,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "conversion/subtitle_file.h"
-
 namespace kx {
 namespace {
 
 using Verdict = TaskOutcome::Verdict;
 using Kind = ReportRow::Kind;
 
-// Enough for every run into one folder; past it the file keeps its name.
-constexpr int kMaxCancelledNames = 1000;
-
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-std::string CancelledName(const std::string& file, int n) {
-  const size_t slash = file.find_last_of('/');
-  size_t dot = file.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = file.size();
-  return file.substr(0, dot) + "_cancelled" + (n > 0 ? "_" + std::to_string(n) : "") + file.substr(dot);
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 bool Stopped(const TaskOutcome& outcome) { return outcome.Result == Verdict::Stopped; }
 
@@ -85,31 +66,10 @@ std::vector<TaskOutcome> RunOutcomes(const StartedConversion& started, const std
   return outcomes;
 }
 
-std::string KeepCancelledFile(const std::string& file, const std::string& subtitleFile) {
-  if (file.empty() || !IsRegularFile(file)) return {};
-  const bool withSubtitles = !subtitleFile.empty() && IsRegularFile(subtitleFile);
-  for (int n = 0; n < kMaxCancelledNames; ++n) {
-    const std::string kept = CancelledName(file, n);
-    // The pair keeps one name: a number whose .srt is taken is passed over.
-    struct stat taken {};
-    if (withSubtitles && ::lstat(SubtitleFileOf(kept).c_str(), &taken) == 0) continue;
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
-      if (withSubtitles)
-        ::renameat2(AT_FDCWD, subtitleFile.c_str(), AT_FDCWD, SubtitleFileOf(kept).c_str(), RENAME_NOREPLACE);
-      return kept;
-    }
-    // A name too long, a folder that refuses: the file stays as it is.
-    if (errno != EEXIST) break;
-  }
-  return file;
-}
-
-void KeepCancelledFiles(std::vector<TaskOutcome>& outcomes) {
+void ClearFilesNotKept(std::vector<TaskOutcome>& outcomes) {
   for (TaskOutcome& outcome : outcomes) {
-    if (!Stopped(outcome)) continue;
-    outcome.File = KeepCancelledFile(outcome.File, outcome.SubtitleFile);
-    if (!outcome.SubtitleFile.empty() && IsRegularFile(SubtitleFileOf(outcome.File)))
-      outcome.SubtitleFile = SubtitleFileOf(outcome.File);
+    std::error_code error;
+    if (Stopped(outcome) && !std::filesystem::is_regular_file(outcome.File, error)) outcome.File.clear();
   }
 }
 

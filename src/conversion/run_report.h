@@ -26,15 +26,9 @@ struct ReportRow {
 // their rows.
 std::vector<TaskOutcome> RunOutcomes(const StartedConversion& started, const std::vector<TaskOutcome>& tasks);
 
-// Renames the file of a stopped task to "<name>_cancelled<.ext>" (then
-// "_cancelled_1" …; an existing file is never replaced), and its SubRip
-// file `subtitleFile` (when given and there) to the same name with ".srt".
-// Answers where the file is now: its old path when it cannot be renamed,
-// empty when there is no file.
-std::string KeepCancelledFile(const std::string& file, const std::string& subtitleFile = {});
-
-// Every stopped task's file kept that way; their File and SubtitleFile follow.
-void KeepCancelledFiles(std::vector<TaskOutcome>& outcomes);
+// A stopped task that had not begun left no file: its File is emptied. (The
+// file of one that had begun is already named as cancelled, CancelledName.)
+void ClearFilesNotKept(std::vector<TaskOutcome>& outcomes);
 
 // Whether a stopped task left a file.
 bool HasCancelledFiles(const std::vector<TaskOutcome>& outcomes);

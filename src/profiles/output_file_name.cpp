@@ -106,6 +106,10 @@ OutputFileNames MakeOutputFileName(const std::string& settingsIni, const std::st
   return names;
 }
 
+std::string CancelledName(const std::string& name, int attempt) {
+  return MarkedName(name, "_cancelled" + (attempt > 0 ? "_" + std::to_string(attempt) : std::string()));
+}
+
 std::vector<std::string> LeftoverOutputFiles(const std::string& folder) {
   std::vector<std::string> leftovers;
   std::error_code error;

@@ -36,6 +36,11 @@ OutputFileNames MakeOutputFileName(const std::string& settingsIni, const std::st
                                    const std::string& extension, MessageBoxes& boxes,
                                    const std::vector<std::string>& companions = {});
 
+// The names a stopped title's file `name` may take: "<name>_cancelled<.ext>"
+// (attempt 0), then "_cancelled_1" … It plays only to where it stopped, so it
+// never takes a name a whole title has.
+std::string CancelledName(const std::string& name, int attempt);
+
 // The ".part" files in `folder` that a conversion left when it died (killed,
 // a power cut): named as MakeOutputFileName names outputs, plus ".part", and
 // written by no live run. Sorted; none when the folder cannot be read.

@@ -485,6 +485,7 @@ TEST_P(CancelledReportTest, KeepsOrRemovesTheCancelledFile) {
   const CancelledCase& c = GetParam();
   host_.settingsIni = ini_.settings;
   StartedConversion started = Start({1, 0, 2}, 0);
+  const std::string stopped = started.OutputFiles[1];  // the name it was to have
   bool cancelled = false;
   Run(started, [&] {
     // Once two seconds of the second title are out.
@@ -494,7 +495,6 @@ TEST_P(CancelledReportTest, KeepsOrRemovesTheCancelledFile) {
     }
   });
   ASSERT_TRUE(cancelled);
-  const std::string& stopped = started.OutputFiles[1];
   const std::string kept = stopped.substr(0, stopped.size() - 4) + "_cancelled.mp4";
   ASSERT_EQ(stopped.substr(stopped.size() - 4), ".mp4");
 

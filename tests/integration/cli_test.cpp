@@ -2,7 +2,9 @@
 // conversions hold, and its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -66,6 +68,29 @@ ContainerLengths LengthsOf(const std::string& file) {
     lengths.pictureSeconds = raw->streams[video]->duration * av_q2d(raw->streams[video]->time_base);
   return lengths;
 }
+
+// The names files took in a folder (created or renamed into it) while it was watched.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~FolderWatch() { close(fd_); }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0) names.insert(event->name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
 
 // No picture of a PAL title with frame codes frozen in place of others, none
 // out of order: each shows its own time.
@@ -387,18 +412,21 @@ TEST(Cli, CellTimesAllZeroAreMeasuredFromTheVideo) {
 }
 
 // Ctrl+C in the middle of a title: the file plays to where it stopped and is
-// kept under the name the window gives a cancelled title, which is printed.
+// kept under the name the window gives a cancelled title, which is printed;
+// not for a moment does it stand under the name of a whole title.
 TEST(Cli, StoppedTitleIsKeptWithItsTrueLength) {
   const Cli cli("stopped");
   test::Hardship hardship;
   hardship.interruptOnceExists = cli.Out() + "/DVD Title 1_(new).mp4.part";  // named once it ends
   hardship.interruptAtBytes = 256 * 1024;
+  fs::create_directories(cli.Out());
+  const FolderWatch watch(cli.Out());
   const test::ProgramResult result = cli.Run({"convert", test::DiscFolder("bench40"), "--out", cli.Out()}, hardship);
   EXPECT_EQ(result.exitCode, 1) << result.output;
   const std::string kept = cli.Out() + "/DVD Title 1_(new)_cancelled.mp4";
   EXPECT_TRUE(Contains(result.output, kept + "\n")) << result.output;
   EXPECT_TRUE(Contains(result.output, "Stopped.\n")) << result.output;
-  EXPECT_FALSE(fs::exists(cli.Out() + "/DVD Title 1_(new).mp4"));
+  EXPECT_EQ(watch.Names(), (std::set<std::string>{"DVD Title 1_(new).mp4.part", "DVD Title 1_(new)_cancelled.mp4"}));
   const ContainerLengths lengths = LengthsOf(kept);
   EXPECT_GT(lengths.pictureSeconds, 0.5);
   EXPECT_LT(lengths.pictureSeconds, 39.0);

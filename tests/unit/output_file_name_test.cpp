@@ -157,6 +157,53 @@ TEST(OutputFileName, PartFileGetsAFreeNameWhenFinished) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another program's");
 }
 
+struct StoppedCase {
+  const char* name;
+  const char* output;                  // the reserved output, in the test's folder
+  std::vector<const char*> existing;   // files already there
+  const char* kept;                    // where the stopped run's file is afterwards
+  std::vector<std::string> companions = {};
+};
+
+void PrintTo(const StoppedCase& c, std::ostream* out) { *out << c.name; }
+
+class StoppedRunFileTest : public ::testing::TestWithParam<StoppedCase> {};
+
+// A stopped run's file plays only to where it stopped: it goes straight from
+// ".part" to a name that says so, never through the whole title's name, and
+// never replaces a file.
+TEST_P(StoppedRunFileTest, IsNamedAsCancelled) {
+  const StoppedCase& c = GetParam();
+  const std::string dir = test::ScratchDir(std::string("output_name_stopped_") + c.name) + "/";
+  const std::string output = dir + c.output;
+  fs::create_directories(fs::path(output).parent_path());
+  for (const char* name : c.existing) std::ofstream(dir + name) << "earlier " << name;
+  TPartFile part;
+  part.Reserve([&](int attempt) { return attempt == 0 ? output : std::string(); });
+  std::ofstream(part.PartName()) << "partial picture";
+  EXPECT_EQ(part.FinishStopped(CancelledName, [](int) { return std::string(); }, c.companions), dir + c.kept);
+  std::ifstream kept(dir + c.kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "partial picture");
+  EXPECT_FALSE(fs::exists(part.PartName()));
+  for (const char* name : c.existing) {
+    std::ifstream earlier(dir + name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), std::string("earlier ") + name);
+  }
+}
+
+const std::string kLongName = std::string(240, 'n') + "_(new).mp4";  // 250 bytes: "_cancelled" makes 260
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StoppedRunFileTest,
+    ::testing::Values(
+        StoppedCase{"plain", "T_(new).mp4", {}, "T_(new)_cancelled.mp4"},
+        StoppedCase{"nameTaken", "T_(new).mp4", {"T_(new)_cancelled.mp4", "T_(new)_cancelled_1.mp4.part"},
+                    "T_(new)_cancelled_2.mp4"},
+        StoppedCase{"subRipNameTaken", "T_(new).mp4", {"T_(new)_cancelled.srt"}, "T_(new)_cancelled_1.mp4", {".srt"}},
+        StoppedCase{"noExtensionDottedFolder", "out.v2/T_(new)", {}, "out.v2/T_(new)_cancelled"},
+        StoppedCase{"tooLongKeepsItsName", kLongName.c_str(), {}, kLongName.c_str()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Leftovers are the ".part" files of outputs (and their SubRip files) that
 // no live run writes.
 TEST(OutputFileName, LeftoversAreOurUnlockedPartFiles) {

@@ -1,5 +1,4 @@
-// The run-end report's rows and the files of cancelled titles: kept under a
-// name that says so without ever replacing a file, or removed.
+// The run-end report's rows and the removal of cancelled titles' files.
 #include "conversion/run_report.h"
 
 #include <gtest/gtest.h>
@@ -123,90 +122,48 @@ TEST(ReportSummaryTest, CountsTheKindsThatOccur) {
   EXPECT_EQ(ReportSummary(rowsOf({Kind::Damaged})), "1 title: 1 converted with damage.");
 }
 
-struct KeepCase {
-  const char* name;
-  const char* file;                   // in the test's folder
-  std::vector<const char*> existing;  // files already there, besides `file`
-  const char* kept;                   // where the file is afterwards
-};
-
-void PrintTo(const KeepCase& c, std::ostream* out) { *out << c.name; }
-
-class KeepCancelledFileTest : public RunReportTest, public ::testing::WithParamInterface<KeepCase> {};
-
-TEST_P(KeepCancelledFileTest, RenamesWithoutReplacingAnything) {
-  const KeepCase& c = GetParam();
-  for (const char* name : c.existing) {
-    fs::create_directories(fs::path(dir_ + name).parent_path());
-    Write(dir_ + name, std::string("earlier ") + name);
-  }
-  fs::create_directories(fs::path(dir_ + c.file).parent_path());
-  Write(dir_ + c.file, "partial picture");
-
-  EXPECT_EQ(KeepCancelledFile(dir_ + c.file), dir_ + c.kept);
-  EXPECT_EQ(Contents(dir_ + c.kept), "partial picture");
-  for (const char* name : c.existing) EXPECT_EQ(Contents(dir_ + name), std::string("earlier ") + name);
-}
-
-const std::string kLongName = std::string(240, 'n') + "_(new).mp4";  // 250 bytes: "_cancelled" makes 260
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, KeepCancelledFileTest,
-    ::testing::Values(
-        KeepCase{"plain", "T_(new).mp4", {}, "T_(new)_cancelled.mp4"},
-        KeepCase{"nameTaken", "T_(new).mp4", {"T_(new)_cancelled.mp4", "T_(new)_cancelled_1.mp4"},
-                 "T_(new)_cancelled_2.mp4"},
-        KeepCase{"noExtensionDottedFolder", "out.v2/T_(new)", {}, "out.v2/T_(new)_cancelled"},
-        KeepCase{"tooLongStaysAsItIs", kLongName.c_str(), {}, kLongName.c_str()}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// A stopped title's SubRip file keeps its output's name: a number whose
-// .srt is taken is passed over, and removing takes both.
-TEST_F(RunReportTest, SubRipFileFollowsItsOutput) {
-  Write(dir_ + "T_(new).mp4", "partial");
-  Write(dir_ + "T_(new).srt", "captions");
-  Write(dir_ + "T_(new)_cancelled.srt", "earlier");
-  Write(dir_ + "U_(new).srt", "not this run's");
-  TaskOutcome stopped = Outcome("DVD Title 1", dir_ + "T_(new).mp4", 1, 1, Verdict::Stopped);
-  stopped.SubtitleFile = dir_ + "T_(new).srt";
-  std::vector<TaskOutcome> outcomes = {stopped, Outcome("DVD Title 2", dir_ + "U_(new).mp4", 1, 1, Verdict::Stopped)};
-  KeepCancelledFiles(outcomes);
-  EXPECT_EQ(outcomes[0].File, dir_ + "T_(new)_cancelled_1.mp4");
-  EXPECT_EQ(outcomes[0].SubtitleFile, dir_ + "T_(new)_cancelled_1.srt");
-  EXPECT_EQ(Contents(dir_ + "T_(new)_cancelled_1.srt"), "captions");
-  EXPECT_EQ(Contents(dir_ + "T_(new)_cancelled.srt"), "earlier");
+// Removing a stopped title's file takes its SubRip file with it; a task
+// that asked for no SubRip file leaves a .srt of the same name alone.
+TEST_F(RunReportTest, RemovingTakesTheSubRipFileToo) {
+  Write(dir_ + "T_(new)_cancelled.mp4", "partial");
+  Write(dir_ + "T_(new)_cancelled.srt", "captions");
+  Write(dir_ + "U_(new)_cancelled.mp4", "partial");
+  Write(dir_ + "U_(new)_cancelled.srt", "not this run's");
+  TaskOutcome stopped = Outcome("DVD Title 1", dir_ + "T_(new)_cancelled.mp4", 1, 1, Verdict::Stopped);
+  stopped.SubtitleFile = dir_ + "T_(new)_cancelled.srt";
+  std::vector<TaskOutcome> outcomes = {stopped,
+                                       Outcome("DVD Title 2", dir_ + "U_(new)_cancelled.mp4", 1, 1, Verdict::Stopped)};
   EXPECT_TRUE(RemoveCancelledFiles(outcomes).empty());
-  EXPECT_FALSE(fs::exists(dir_ + "T_(new)_cancelled_1.srt"));
-  // A task that asked for no SubRip file leaves a .srt of the same name alone.
-  EXPECT_EQ(Contents(dir_ + "U_(new).srt"), "not this run's");
+  EXPECT_FALSE(fs::exists(dir_ + "T_(new)_cancelled.srt"));
+  EXPECT_FALSE(fs::exists(dir_ + "T_(new)_cancelled.mp4"));
+  EXPECT_EQ(Contents(dir_ + "U_(new)_cancelled.srt"), "not this run's");
 }
-
-TEST_F(RunReportTest, NoFileNothingToKeep) { EXPECT_EQ(KeepCancelledFile(dir_ + "never_started.mp4"), ""); }
 
 // Only stopped tasks' files are touched; one that cannot go is named.
 TEST_F(RunReportTest, KeepingAndRemovingTouchOnlyCancelledFiles) {
   Write(dir_ + "A_(new).mp4", "whole");
-  Write(dir_ + "B_(new).mp4", "partial");
-  fs::create_directories(dir_ + "C_(new)_cancelled.mp4");  // a folder: no unlink takes it
+  Write(dir_ + "B_(new)_cancelled.mp4", "partial");
+  fs::create_directories(dir_ + "E_(new)_cancelled.mp4");  // a folder: no unlink takes it
   std::vector<TaskOutcome> outcomes = {
       Outcome("DVD Title 1", dir_ + "A_(new).mp4", 1, 1),
-      Outcome("DVD Title 2", dir_ + "B_(new).mp4", 1, 1, Verdict::Stopped),
+      Outcome("DVD Title 2", dir_ + "B_(new)_cancelled.mp4", 1, 1, Verdict::Stopped),
       Outcome("DVD Title 3", "", 1, -1, Verdict::Stopped),
+      Outcome("DVD Title 4", dir_ + "D_(new).mp4", 1, -1, Verdict::Stopped),  // stopped before it began
   };
-  KeepCancelledFiles(outcomes);
+  ClearFilesNotKept(outcomes);
   EXPECT_EQ(outcomes[0].File, dir_ + "A_(new).mp4");
   EXPECT_EQ(outcomes[1].File, dir_ + "B_(new)_cancelled.mp4");
-  EXPECT_EQ(outcomes[2].File, "");
+  EXPECT_EQ(outcomes[3].File, "");
   EXPECT_TRUE(HasCancelledFiles(outcomes));
 
-  outcomes.push_back(Outcome("DVD Title 4", dir_ + "C_(new)_cancelled.mp4", 1, 1, Verdict::Stopped));
+  outcomes.push_back(Outcome("DVD Title 5", dir_ + "E_(new)_cancelled.mp4", 1, 1, Verdict::Stopped));
   const std::vector<std::string> errors = RemoveCancelledFiles(outcomes);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Can't remove the file " + dir_ + "C_(new)_cancelled.mp4: Is a directory");
+  EXPECT_EQ(errors[0], "Can't remove the file " + dir_ + "E_(new)_cancelled.mp4: Is a directory");
   EXPECT_TRUE(fs::exists(dir_ + "A_(new).mp4"));
   EXPECT_FALSE(fs::exists(dir_ + "B_(new)_cancelled.mp4"));
   EXPECT_EQ(outcomes[1].File, "");
-  EXPECT_TRUE(fs::is_directory(dir_ + "C_(new)_cancelled.mp4"));
+  EXPECT_TRUE(fs::is_directory(dir_ + "E_(new)_cancelled.mp4"));
   EXPECT_TRUE(HasCancelledFiles(outcomes));  // the folder is still there
 }
 

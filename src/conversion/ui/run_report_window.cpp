@@ -105,7 +105,7 @@ void TfrmRunReport::done(int result) {
 }
 
 void ShowRunReport(std::vector<TaskOutcome> outcomes, ConversionHost& host, MessageBoxes& boxes, QWidget* parent) {
-  KeepCancelledFiles(outcomes);
+  ClearFilesNotKept(outcomes);
   TfrmRunReport report(std::move(outcomes), host, boxes, parent);
   report.exec();
 }

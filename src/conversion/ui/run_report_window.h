@@ -21,7 +21,7 @@ namespace kx {
 
 class TfrmRunReport : public QDialog {
  public:
-  // `outcomes` with the stopped tasks' files already kept (KeepCancelledFiles).
+  // `outcomes` with the files stopped tasks did not keep cleared (ClearFilesNotKept).
   TfrmRunReport(std::vector<TaskOutcome> outcomes, ConversionHost& host, MessageBoxes& boxes, QWidget* parent);
 
   // Closing removes the cancelled titles' files when the box says so.

@@ -110,7 +110,7 @@ int TFFEncoder::AddTask(const std::string& fileName, TInputOptions* options) {
 }
 
 bool TFFEncoder::SetOutputFile(int taskIndex, const std::string& fileName, TOutputOptions* options,
-                               TOutputNamer nameFor) {
+                               TOutputNaming naming) {
   RefuseWhileWorking("SetOutputFile");
   TFFmpeg& task = Task(taskIndex);
   const int output = static_cast<int>(task.OutputCount());
@@ -132,7 +132,7 @@ bool TFFEncoder::SetOutputFile(int taskIndex, const std::string& fileName, TOutp
     } else {
       InitOutputOptions(stored);
     }
-    if (task.CreateOutput(fileName, options && options->Join, std::move(nameFor)) < 0) {
+    if (task.CreateOutput(fileName, options && options->Join, std::move(naming)) < 0) {
       lastErrMsg_ = task.LastError();
       InitOutputOptions(stored);
       return false;

@@ -77,10 +77,11 @@ class TFFEncoder {
   int AddTask(const std::string& fileName, TInputOptions* options = nullptr);
   // Gives task `task` one more output; false with LastErrMsg. The task keeps
   // its earlier outputs when this fails. A file is created only when the
-  // task starts, under the first free name of `nameFor` (default: `fileName`
-  // alone; an existing file is never replaced).
+  // task starts, under the first free name of `naming.nameFor` (default:
+  // `fileName` alone; an existing file is never replaced); a stopped task's
+  // file then takes one of `naming.stoppedNameFor`.
   bool SetOutputFile(int task, const std::string& fileName, TOutputOptions* options = nullptr,
-                     TOutputNamer nameFor = {});
+                     TOutputNaming naming = {});
   void RemoveTask(int task);
   // Frees every task and ends a finished run; refused while a run goes on.
   void ClearTasks();

@@ -30,11 +30,11 @@ TFFmpeg::~TFFmpeg() {
   ReleaseMedia();
 }
 
-std::string TFFmpeg::ReleaseMedia() {
+std::string TFFmpeg::ReleaseMedia(RunEnd end) {
   // A probe must not outlive the input it describes: it keeps a copy.
   KeepProbeDescriptions();
   try {
-    Release();
+    Release(end);
     return {};
   } catch (...) {
     const std::string text = TextOf(std::current_exception());
@@ -128,7 +128,8 @@ void TFFmpeg::Run() {
   const int64_t badSectors = InputBadSectors();
   const int64_t damagedTimestamps = InputDamagedTimestamps();
   // Files are closed and empty outputs deleted whatever ended the run.
-  const std::string releaseError = ReleaseMedia();
+  const std::string releaseError =
+      ReleaseMedia(!finished && control_.StopRequested() ? RunEnd::Stopped : RunEnd::Converted);
   if (error.empty()) error = releaseError;
   {
     std::lock_guard lock(stateMutex_);

@@ -85,7 +85,7 @@ class TFFmpeg : public TCustomFFmpeg {
   void KeepProbeDescriptions();
   // Keeps the probes' descriptions, closes the files (deleting empty outputs); answers
   // the error text of a failure, which is logged.
-  std::string ReleaseMedia();
+  std::string ReleaseMedia(RunEnd end = RunEnd::Converted);
   // Marks the end (stateMutex_ held); the caller reports it after unlocking.
   void MarkEnded(bool finished, std::string error);
   void ReportEnd();

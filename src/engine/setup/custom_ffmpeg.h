@@ -90,9 +90,9 @@ class TCustomFFmpeg {
   // A joined output counts once: the run hands its streams on from one input to the next, with
   // the encoders kept open, so no entry per input is needed and the output limit counts files.
   // A file on the local file system is not created here but when the run starts, under the first
-  // free name of `nameFor` (default: `name` alone), written as "<name>.part" and renamed once
-  // complete (part_file.h); here only its folder is checked.
-  int CreateOutput(const std::string& name, bool join, TOutputNamer nameFor = {});
+  // free name of `naming.nameFor` (default: `name` alone), written as "<name>.part" and renamed
+  // once complete (part_file.h); here only its folder is checked.
+  int CreateOutput(const std::string& name, bool join, TOutputNaming naming = {});
   size_t OutputCount() const { return outputs_.size(); }
   const std::vector<std::unique_ptr<TOutputFile>>& Outputs() const { return outputs_; }
 
@@ -103,10 +103,12 @@ class TCustomFFmpeg {
   // file plays to where it stopped). Raises FFmpegException with the engine's texts on failure.
   // Releases nothing: the caller calls Release() afterwards in every case.
   bool Transcode(TRunControl& control, const TEngineCallbacks& callbacks);
+  // How the run that Release ends went: a stopped run's files play only to where it stopped.
+  enum class RunEnd { Converted, Stopped };
   // Closes encoders/decoders still open (under the codec lock), closes every output file
   // (deleting files still 0 bytes long), frees inputs and outputs. Safe to call twice and after
-  // a failed run.
-  void Release();
+  // a failed run. After a stop a complete file takes a name of its `stoppedNameFor` at once.
+  void Release(RunEnd end = RunEnd::Converted);
   // The files the last Release kept, under the names they have now.
   const std::vector<std::string>& KeptFiles() const { return keptFiles_; }
 
@@ -152,7 +154,7 @@ class TCustomFFmpeg {
   void TakeAudioFormat(const AVStream& stream);
 
   // output_setup.cpp
-  void CreateOutputFile(const std::string& name, bool join, TOutputNamer nameFor);
+  void CreateOutputFile(const std::string& name, bool join, TOutputNaming naming);
   // The run's start: reserves and opens every output (worker thread).
   void OpenOutputFiles();
   void AddStreams(TOutputFile& file);

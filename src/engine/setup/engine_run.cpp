@@ -71,7 +71,7 @@ int64_t TCustomFFmpeg::InputBadSectors() const {
 
 int64_t TCustomFFmpeg::InputDamagedTimestamps() const { return run_ ? run_->DamagedTimestamps() : 0; }
 
-void TCustomFFmpeg::Release() {
+void TCustomFFmpeg::Release(RunEnd end) {
   if (run_) {
     run_->CloseCodecs();
     run_.reset();
@@ -88,7 +88,11 @@ void TCustomFFmpeg::Release() {
     // Only a file whose trailer is in plays; one whose run failed before (a
     // full disk, a file-size limit, a read error) or never began goes.
     if (file->complete) {
-      keptFiles_.push_back(file->part.Finish(file->nameFor));
+      const std::vector<std::string> companions =
+          file->subRipPart.Reserved() ? std::vector<std::string>{kSubRipExtension} : std::vector<std::string>{};
+      keptFiles_.push_back(end == RunEnd::Stopped && file->stoppedNameFor
+                               ? file->part.FinishStopped(file->stoppedNameFor, file->nameFor, companions)
+                               : file->part.Finish(file->nameFor, companions));
       // Its SubRip file follows it under its final name; one left empty or
       // broken goes (below).
       if (file->subRipPart.Reserved() && file->subRipComplete && HasContent(file->subRipPart.PartName()))

@@ -162,9 +162,9 @@ void TCustomFFmpeg::OpenOutputFiles() {
   }
 }
 
-int TCustomFFmpeg::CreateOutput(const std::string& name, bool join, TOutputNamer nameFor) {
+int TCustomFFmpeg::CreateOutput(const std::string& name, bool join, TOutputNaming naming) {
   try {
-    CreateOutputFile(name, join, std::move(nameFor));
+    CreateOutputFile(name, join, std::move(naming));
     return static_cast<int>(outputs_.size());
   } catch (const FFmpegException& error) {
     lastError_ = error.what();
@@ -205,7 +205,7 @@ bool TCustomFFmpeg::InputsHaveBitmapSubtitles() const {
   return false;
 }
 
-void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join, TOutputNamer nameFor) {
+void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join, TOutputNaming naming) {
   if (joinMode_) throw FFmpegException("Cannot join more than one output file.");
   if (outputs_.size() >= kMaxOutputFiles)
     throw FFmpegException("max output files " + std::to_string(kMaxOutputFiles) + " reached");
@@ -266,9 +266,10 @@ void TCustomFFmpeg::CreateOutputFile(const std::string& name, bool join, TOutput
   if (WritesLocalFile(*file)) {
     const std::string path = FromLibraryName(file->name);
     CheckOutputFolder(path);
-    file->nameFor = nameFor ? std::move(nameFor) : TOutputNamer([path](int attempt) {
+    file->nameFor = naming.nameFor ? std::move(naming.nameFor) : TOutputNamer([path](int attempt) {
       return attempt == 0 ? path : std::string();
     });
+    file->stoppedNameFor = std::move(naming.stoppedNameFor);
   }
 
   if (join && inputs_.size() > 1) {

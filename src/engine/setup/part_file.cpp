@@ -25,6 +25,19 @@ bool Exists(const std::string& path) {
 
 bool ExistsOrWritten(const std::string& path) { return Exists(path) || Exists(path + kPartSuffix); }
 
+bool CompanionTaken(const std::string& name, const std::vector<std::string>& companions) {
+  return std::any_of(companions.begin(), companions.end(), [&](const std::string& extension) {
+    return ExistsOrWritten(CompanionName(name, extension));
+  });
+}
+
+// Where the extension of the file name in `path` begins: its size when it has none.
+size_t ExtensionStart(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+}
+
 std::string Reason(const std::string& path) { return "Cannot create " + path + ": " + std::strerror(errno); }
 
 }  // namespace
@@ -52,9 +65,7 @@ void TPartFile::Reserve(const TOutputNamer& nameFor, const std::vector<std::stri
     ::flock(fd, LOCK_EX | LOCK_NB);
     // Checked after the create: the final name appears only by the rename of
     // a ".part" file, which this run now holds.
-    if (Exists(name) || std::any_of(companions.begin(), companions.end(), [&](const std::string& extension) {
-          return ExistsOrWritten(CompanionName(name, extension));
-        })) {
+    if (Exists(name) || CompanionTaken(name, companions)) {
       ::unlink(part.c_str());
       ::close(fd);
       continue;
@@ -66,21 +77,34 @@ void TPartFile::Reserve(const TOutputNamer& nameFor, const std::vector<std::stri
   throw FFmpegException("No free output file name beside " + nameFor(0));
 }
 
-std::string TPartFile::Finish(const TOutputNamer& nameFor) {
+std::string TPartFile::RenameToFirstFree(const TOutputNamer& candidates, const std::vector<std::string>& companions) {
   const std::string part = PartName();
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    const std::string name = attempt == 0 ? name_ : nameFor(attempt);
+    const std::string name = candidates(attempt);
     if (name.empty()) break;
-    if (attempt > 0 && Exists(name + kPartSuffix)) continue;  // another run's reservation
-    if (::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
-      name_ = name;
-      Unlock();
-      return name;
-    }
+    // Another run's reservation, or a name whose companions are taken.
+    if (name != name_ && (Exists(name + kPartSuffix) || CompanionTaken(name, companions))) continue;
+    if (::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return name;
     if (errno != EEXIST) break;
   }
+  return {};
+}
+
+std::string TPartFile::Finish(const TOutputNamer& nameFor, const std::vector<std::string>& companions) {
+  const std::string name =
+      RenameToFirstFree([&](int attempt) { return attempt == 0 ? name_ : nameFor(attempt); }, companions);
+  if (!name.empty()) name_ = name;
   Unlock();
-  return part;
+  return name.empty() ? PartName() : name;
+}
+
+std::string TPartFile::FinishStopped(const TStoppedNamer& stoppedNameFor, const TOutputNamer& nameFor,
+                                     const std::vector<std::string>& companions) {
+  const std::string name = RenameToFirstFree([&](int attempt) { return stoppedNameFor(name_, attempt); }, companions);
+  if (name.empty()) return Finish(nameFor, companions);
+  name_ = name;
+  Unlock();
+  return name;
 }
 
 std::string TPartFile::FinishAs(const std::string& name) {
@@ -97,10 +121,12 @@ void TPartFile::Discard() {
 }
 
 std::string CompanionName(const std::string& name, const std::string& extension) {
-  const size_t slash = name.find_last_of('/');
-  size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = name.size();
-  return name.substr(0, dot) + extension;
+  return name.substr(0, ExtensionStart(name)) + extension;
+}
+
+std::string MarkedName(const std::string& path, const std::string& mark) {
+  const size_t dot = ExtensionStart(path);
+  return path.substr(0, dot) + mark + path.substr(dot);
 }
 
 bool PartFileInUse(const std::string& path) {

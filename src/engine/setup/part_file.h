@@ -21,6 +21,15 @@ inline constexpr char kPartSuffix[] = ".part";
 // The candidate names of an output, best first: attempt 0, 1, 2 … An empty
 // answer ends the search.
 using TOutputNamer = std::function<std::string(int attempt)>;
+// The names a stopped run's file may take instead of its name `name`, best
+// first; an empty answer ends the search.
+using TStoppedNamer = std::function<std::string(const std::string& name, int attempt)>;
+
+// How an output is named.
+struct TOutputNaming {
+  TOutputNamer nameFor;          // its candidates; empty: the name given, alone
+  TStoppedNamer stoppedNameFor;  // after a stop; empty: the file keeps its name
+};
 
 class TPartFile {
  public:
@@ -42,8 +51,14 @@ class TPartFile {
   // Gives the written file its name (never replacing a file: a name taken
   // meanwhile by another program passes to the next free one of `nameFor`)
   // and drops the lock. Answers the file's path: the ".part" name when it
-  // cannot be renamed.
-  std::string Finish(const TOutputNamer& nameFor);
+  // cannot be renamed. A name whose `companions` are taken is passed over.
+  std::string Finish(const TOutputNamer& nameFor, const std::vector<std::string>& companions = {});
+  // Finish for the file of a stopped run, which plays only to where it
+  // stopped: it goes from ".part" straight to the first free name of
+  // `stoppedNameFor`, never through a name that a whole title takes. Where
+  // none of those can be made (too long a name), as Finish.
+  std::string FinishStopped(const TStoppedNamer& stoppedNameFor, const TOutputNamer& nameFor,
+                            const std::vector<std::string>& companions = {});
   // Gives the written file the name `name`, never replacing a file, and
   // drops the lock. Answers the file's path: the ".part" name when it cannot
   // be renamed.
@@ -52,6 +67,9 @@ class TPartFile {
   void Discard();
 
  private:
+  // Renames the ".part" file to the first free name of `candidates`; the
+  // name, or empty when none can be taken. Keeps the lock.
+  std::string RenameToFirstFree(const TOutputNamer& candidates, const std::vector<std::string>& companions);
   void Unlock();
 
   std::string name_;
@@ -61,6 +79,10 @@ class TPartFile {
 // The file that goes beside the output `name` under its name, with
 // `extension` (".srt") for its own.
 std::string CompanionName(const std::string& name, const std::string& extension);
+
+// The name of the file at `path`, its folder and extension kept, with `mark`
+// put before its extension: "a/b.mp4", "_x" → "a/b_x.mp4".
+std::string MarkedName(const std::string& path, const std::string& mark);
 
 // Whether a live run writes the file at `path` (holds its lock). Any thread.
 bool PartFileInUse(const std::string& path);

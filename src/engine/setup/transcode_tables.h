@@ -128,8 +128,10 @@ struct TOutputFile {
   std::unique_ptr<AVFormatContext, Closer> ctx;
   std::string name;  // the library name; a file's final name once its turn came
   // A file of the local file system is written under its ".part" name,
-  // created when the run starts; `nameFor` gives the names to choose from.
+  // created when the run starts; `nameFor` gives the names to choose from,
+  // `stoppedNameFor` those of a file whose run was stopped.
   TOutputNamer nameFor;
+  TStoppedNamer stoppedNameFor;
   TPartFile part;
   DictionaryPtr formatOptions;  // container options for the header
   bool headerWritten = false;
