@@ -19,6 +19,7 @@
 #include "engine/component/main_thread_queue.h"
 #include "player/ff_player.h"
 #include "support/make_media.h"
+#include "support/player_watch.h"
 
 namespace kx::test {
 namespace {
@@ -167,19 +168,6 @@ int ThreadCount() {
     closedir(dir);
   }
   return count;
-}
-
-// Waits on the main thread, running the player's events, until `done` holds
-// or `limit` has passed; answers whether it held.
-template <class Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  MainThreadQueue::Instance().WaitDraining([&] { return done() || Clock::now() >= until; });
-  return done();
-}
-
-void Pump(std::chrono::milliseconds time) {
-  WaitFor([] { return false; }, time);
 }
 
 class PlayerTest : public testing::Test {
@@ -513,42 +501,6 @@ TEST_F(PlayerTest, HandlersMayStopAndOpen) {
   player_.TriggerEventInMainThread = true;
   EXPECT_EQ(ThreadCount(), threads) << "every stopped playback freed its threads";
 }
-
-// A surface of a size the test sets, keeping the last picture shown.
-class SizedSurface : public TVideoSurface {
- public:
-  void ShowPicture(const TBitmap& picture, double displayAspect) override {
-    std::lock_guard lock(mutex_);
-    last_ = picture;
-    aspect_ = displayAspect;
-    ++shown_;
-  }
-  void ClearPicture() override {}
-  TSize SurfaceSize() const override {
-    std::lock_guard lock(mutex_);
-    return size_;
-  }
-  void Resize(int width, int height) {
-    std::lock_guard lock(mutex_);
-    size_ = {width, height};
-  }
-  TBitmap Last(double* aspect = nullptr) const {
-    std::lock_guard lock(mutex_);
-    if (aspect) *aspect = aspect_;
-    return last_;
-  }
-  int Shown() const {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  TSize size_;
-  TBitmap last_;
-  double aspect_ = -1;
-  int shown_ = 0;
-};
 
 // Rows of column `x` that are white.
 std::vector<int> WhiteRows(const TBitmap& picture, int x) {
