@@ -9,6 +9,7 @@
 #include "engine/support/ffmpeg_logger.h"
 #include "engine/component/main_thread_queue.h"
 #include "player/playback_context.h"
+#include "player/sdl_drivers.h"
 
 namespace kx {
 
@@ -59,6 +60,7 @@ bool TFFPlayer::Open(const std::string& FileName, TVideoSurface* surface, bool S
   }
   Stop(true);
   for (const auto& retired : retired_) retired->silenced = true;
+  SelectSdlDrivers(AudioDriver, VideoDriver);
   if (DisableDisplay) DisableVideo = true;
 
   auto session = std::make_shared<TSession>();

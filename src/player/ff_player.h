@@ -74,6 +74,8 @@ class TFFPlayer {
   bool Hook() const { return hook_; }
 
   // Read by Open.
+  TAudioDriver AudioDriver = TAudioDriver::adDefault;  // see sdl_drivers.h
+  TVideoDriver VideoDriver = TVideoDriver::vdDefault;
   bool DisableAudio = false;
   bool DisableVideo = false;
   bool DisableDisplay = false;  // Open then also sets DisableVideo

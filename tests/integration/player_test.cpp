@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "dvd_title_probe.h"
 #include "engine/component/main_thread_queue.h"
 #include "player/ff_player.h"
@@ -429,6 +431,37 @@ TEST_F(PlayerTest, APictureIsShownAsTheHookDrewItOrUntouchedWhenTheHookFails) {
     ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > before + 5; }, std::chrono::seconds(10)));
     EXPECT_EQ(surface_.LastDrawn(), fails ? 0 : 720 * 16);
     EXPECT_EQ(surface_.Last().title, 1);
+    player_.Stop(true);
+  }
+}
+
+// AudioDriver and VideoDriver reach SDL as its driver variables when a title
+// opens, and SDL plays through one of the drivers named or not at all (here
+// without a sound server or card); the default leaves SDL what the
+// environment asks for (the tests' dummy driver), also after another choice.
+TEST_F(PlayerTest, SdlIsAskedForTheDriversChosen) {
+  struct Case {
+    TAudioDriver audio;
+    TVideoDriver video;
+    const char* audioNames;  // SDL_AUDIODRIVER as Open leaves it
+    const char* videoNames;  // SDL_VIDEODRIVER; null: unset
+  };
+  unsetenv("SDL_VIDEODRIVER");
+  for (const Case& c : {Case{TAudioDriver::adWaveOut, TVideoDriver::vdGDI, "alsa", "x11"},
+                        Case{TAudioDriver::adDirectSound, TVideoDriver::vdDirectDraw, "pulseaudio,pipewire",
+                             "wayland,x11"},
+                        Case{TAudioDriver::adDefault, TVideoDriver::vdDefault, "dummy", nullptr}}) {
+    SCOPED_TRACE(c.audioNames);
+    player_.AudioDriver = c.audio;
+    player_.VideoDriver = c.video;
+    ASSERT_TRUE(OpenSample(true)) << player_.LastErrMsg();
+    EXPECT_STREQ(getenv("SDL_AUDIODRIVER"), c.audioNames);
+    EXPECT_STREQ(getenv("SDL_VIDEODRIVER"), c.videoNames);
+    const char* playing = SDL_GetCurrentAudioDriver();
+    if (c.audio == TAudioDriver::adDefault)
+      EXPECT_STREQ(playing, "dummy");
+    else if (playing)
+      EXPECT_NE(std::string(c.audioNames).find(playing), std::string::npos) << playing;
     player_.Stop(true);
   }
 }
