@@ -69,6 +69,8 @@ bool TFFPlayer::Open(const std::string& FileName, TVideoSurface* surface, bool S
   setup.disableAudio = DisableAudio;
   setup.disableVideo = DisableVideo;
   setup.startPaused = StartPaused;
+  setup.frameWidth = FrameWidth;
+  setup.frameHeight = FrameHeight;
   TVideoSurface* const shownOn = DisableDisplay ? nullptr : surface;
   setup.surface = shownOn;
   setup.audio = &audio_;

@@ -79,6 +79,9 @@ class TFFPlayer {
   bool DisableAudio = false;
   bool DisableVideo = false;
   bool DisableDisplay = false;  // Open then also sets DisableVideo
+  // The picture size of an input that cannot tell it (raw video); 0: not given.
+  int FrameWidth = 0;
+  int FrameHeight = 0;
   bool TriggerEventInMainThread = true;
   // The size of the drawing surface, which a title without video fills with
   // its waveform: OnFileOpen may set it; still 0 after it, Open takes the

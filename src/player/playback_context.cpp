@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/support/av_dictionary.h"
 #include "engine/support/codec_lock.h"
 #include "engine/support/codec_open.h"
 #include "engine/support/ffmpeg_exception.h"
@@ -47,7 +48,14 @@ TPlaybackContext::TPlaybackContext(const std::string& fileName, TPlaybackSetup s
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) throw FFmpegException("av_mallocz() failed.");
   raw->interrupt_callback = {&Interrupted, &abort_};
-  const int opened = OpenMediaInput(&raw, fileName, nullptr);
+  DictionaryPtr options;
+  if (setup_.frameWidth > 0 && setup_.frameHeight > 0)
+    DictionarySet(options, "video_size",
+                  (std::to_string(setup_.frameWidth) + "x" + std::to_string(setup_.frameHeight)).c_str());
+  // Demuxers that have no use for the size leave it in the dictionary.
+  AVDictionary* unused = options.release();
+  const int opened = OpenMediaInput(&raw, fileName, &unused);
+  options.reset(unused);
   if (opened < 0) throw FFmpegException(AvErrorText(fileName, opened));
   input_.reset(raw);
   {

@@ -34,6 +34,9 @@ struct TPlaybackSetup {
   bool disableAudio = false;
   bool disableVideo = false;
   bool startPaused = false;
+  // The picture size of an input that cannot tell it (raw video); 0: not given.
+  int frameWidth = 0;
+  int frameHeight = 0;
   TVideoSurface* surface = nullptr;  // may be null: pictures are timed but not shown
   const TAudioControls* audio = nullptr;
   const std::atomic<float>* aspectRatio = nullptr;  // the player's AspectRatio property

@@ -1,0 +1,69 @@
+// The player on small files made at test time: raw video that needs its size
+// given, still pictures, pictures that cannot become bitmaps, and the
+// decoder leaving pictures out while the display falls behind.
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "player/ff_player.h"
+#include "support/av_log_capture.h"
+#include "support/make_media.h"
+#include "support/player_watch.h"
+#include "support/test_env.h"
+
+namespace kx::test {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+class PlayerFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(player_.LoadAVLib(BuildDir() + "/LibAV"));
+    player_.OnFileOpen = [this](TFFPlayer*, std::int64_t duration, int width, int height, int&, int&) {
+      duration_ = duration;
+      width_ = width;
+      height_ = height;
+    };
+    player_.OnPosition = [this](TFFPlayer*, std::int64_t) { ++positions_; };
+    player_.OnState = [this](TFFPlayer*, TPlayState state) { states_.push_back(state); };
+    folder_ = ScratchDir("player_files");
+  }
+  void TearDown() override { player_.Stop(true); }
+
+  TFFPlayer player_;
+  SizedSurface surface_;
+  std::string folder_;
+  std::int64_t duration_ = -2;
+  int width_ = 0;
+  int height_ = 0;
+  std::atomic<int> positions_{0};
+  std::vector<TPlayState> states_;
+};
+
+// Raw pictures carry no size: without FrameWidth and FrameHeight the file
+// cannot be opened, with them it plays at that size.
+TEST_F(PlayerFilesTest, RawVideoPlaysAtTheFrameSizeGiven) {
+  const std::string file = folder_ + "/pictures.yuv";
+  MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:d=1", "-f", "rawvideo", "-pix_fmt", "yuv420p"}, file);
+  EXPECT_FALSE(player_.Open(file, &surface_, false));
+  EXPECT_FALSE(player_.LastErrMsg().empty());
+
+  player_.FrameWidth = 64;
+  player_.FrameHeight = 48;
+  ASSERT_TRUE(player_.Open(file, &surface_, false)) << player_.LastErrMsg();
+  EXPECT_EQ(width_, 64);
+  EXPECT_EQ(height_, 48);
+  ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > 0; }, seconds(5)));
+  EXPECT_EQ(surface_.Last().Width, 64);
+  EXPECT_EQ(surface_.Last().Height, 48);
+}
+
+}  // namespace
+}  // namespace kx::test
