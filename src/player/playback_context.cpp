@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "engine/support/av_dictionary.h"
@@ -29,6 +30,13 @@ constexpr int kEnoughVideoPackets = 5;
 constexpr double kNoSyncBeyondSec = 10.0;
 // Clock differences below this are left alone: the sound clock moves in steps.
 constexpr double kInSyncSec = 0.01;
+
+// The image demuxer of numbered sequences and the per-format demuxers of
+// single pictures ("png_pipe", "jpeg_pipe", ...; "image2pipe").
+bool ReadsStillPictures(const AVInputFormat& format) {
+  const std::string_view name = format.name;
+  return name == "image2" || name == "image2pipe" || name.ends_with("_pipe");
+}
 
 int Interrupted(void* context) { return static_cast<const std::atomic<bool>*>(context)->load() ? 1 : 0; }
 
@@ -65,7 +73,11 @@ TPlaybackContext::TPlaybackContext(const std::string& fileName, TPlaybackSetup s
   }
   if (raw->pb) raw->pb->eof_reached = 0;
   startUs_ = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
-  durationUs_ = raw->duration != AV_NOPTS_VALUE ? raw->duration : -1;
+  stillPictures_ = ReadsStillPictures(*raw->iformat);
+  if (stillPictures_)
+    durationUs_ = 0;
+  else if (raw->duration != AV_NOPTS_VALUE)
+    durationUs_ = raw->duration;
   for (unsigned i = 0; i < raw->nb_streams; ++i) raw->streams[i]->discard = AVDISCARD_ALL;
 
   if (!setup_.disableAudio) {
@@ -458,6 +470,7 @@ void TPlaybackContext::ShowWaveform(double now) {
 }
 
 void TPlaybackContext::ReportPosition() {
+  if (stillPictures_) return;
   double clockSec;
   if (videoCodec_) {
     if (shownPtsSec_ < 0) return;
@@ -472,6 +485,7 @@ void TPlaybackContext::ReportPosition() {
 }
 
 bool TPlaybackContext::AtEnd() {
+  if (stillPictures_) return false;  // they report no end
   if (!inputEnded_ || audioPackets_.Count() > 0 || videoPackets_.Count() > 0) return false;
   return !videoCodec_ || (videoDecoder_->Drained() && !pictures_.Peek(0));
 }

@@ -78,6 +78,7 @@ class TPlaybackContext {
 
   AVFormatContext* Input() const { return input_.get(); }
   std::int64_t StartUs() const { return startUs_; }
+  // -1 when unknown, 0 for still pictures.
   std::int64_t DurationUs() const { return durationUs_; }
   bool HasVideo() const { return videoCodec_ != nullptr; }
   int FrameWidth() const;
@@ -117,6 +118,9 @@ class TPlaybackContext {
   std::unique_ptr<AVFormatContext, InputClose> input_;
   std::int64_t startUs_ = 0;
   std::int64_t durationUs_ = -1;
+  // Still pictures (one image or a numbered sequence): no duration, no
+  // position, no end to report.
+  bool stillPictures_ = false;
   int audioIndex_ = -1;
   int videoIndex_ = -1;
   DecoderPtr audioCodec_;

@@ -65,5 +65,27 @@ TEST_F(PlayerFilesTest, RawVideoPlaysAtTheFrameSizeGiven) {
   EXPECT_EQ(surface_.Last().Height, 48);
 }
 
+// A picture file, or a numbered sequence of them, is shown with a duration
+// of 0 and no position or end reports.
+TEST_F(PlayerFilesTest, StillPicturesReportNoDurationAndNoPosition) {
+  const std::string still = folder_ + "/still.png";
+  MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-frames:v", "1"}, still);
+  MakeMedia({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:d=0.4"}, folder_ + "/sequence%03d.png");
+  for (const std::string& name : {still, folder_ + "/sequence%03d.png"}) {
+    SCOPED_TRACE(name);
+    positions_ = 0;
+    states_.clear();
+    const int shown = surface_.Shown();
+    ASSERT_TRUE(player_.Open(name, &surface_, false)) << player_.LastErrMsg();
+    EXPECT_EQ(duration_, 0);
+    ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > shown; }, seconds(5)));
+    Pump(milliseconds(800));  // past the sequence's last picture
+    EXPECT_EQ(positions_, 0);
+    EXPECT_EQ(std::count(states_.begin(), states_.end(), TPlayState::psEnd), 0);
+    EXPECT_EQ(surface_.Last().Width, 64);
+    player_.Stop(true);
+  }
+}
+
 }  // namespace
 }  // namespace kx::test
