@@ -1,5 +1,7 @@
 #include "player/video_decoder.h"
 
+#include <utility>
+
 #include "engine/support/ffmpeg_logger.h"
 
 namespace kx {
@@ -60,7 +62,14 @@ bool TVideoDecoder::ReceivePictures(int serial) {
     if (subtitles_) subtitles_->BurnInto(*frame_, slot->ptsSec);
     const bool converted = converter_.ToBitmap(*frame_, slot->picture);
     av_frame_unref(frame_.get());
-    if (!converted) continue;
+    // Pictures are shown as bitmaps: one the scaler cannot read cannot be
+    // shown or hooked, and the playback goes on without it.
+    if (!converted) {
+      if (!std::exchange(converterFailed_, true))
+        EngineLog(AV_LOG_ERROR, "Cannot initialize the toRGB conversion context");
+      continue;
+    }
+    converterFailed_ = false;
     if (hook_) hook_(slot->picture, slot->ptsSec);
     pictures_.EndWrite();
     if (queued_) queued_(serial);

@@ -51,6 +51,7 @@ class TVideoDecoder {
   const Queued queued_;
   FramePtr frame_ = NewFrame();
   TBgrConverter converter_;
+  bool converterFailed_ = false;  // said once until a picture converts again
   double videoClockSec_ = 0;  // when the next picture is due, in the stream's seconds
   std::atomic<bool> drained_{false};
   std::thread thread_;

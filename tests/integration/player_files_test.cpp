@@ -87,5 +87,26 @@ TEST_F(PlayerFilesTest, StillPicturesReportNoDurationAndNoPosition) {
   }
 }
 
+// Pictures in a format the scaler cannot read (4:1:1 packed, from a raw
+// video stream) cannot become bitmaps: that is logged once at error level,
+// nothing is shown, and the playback runs on.
+TEST_F(PlayerFilesTest, PicturesThatCannotBecomeBitmapsAreLoggedOnce) {
+  const std::string raw = folder_ + "/zeros.raw";
+  std::ofstream(raw, std::ios::binary) << std::string(64 * 48 * 3 / 2 * 10, '\0');
+  const std::string file = folder_ + "/uyyvyy411.nut";
+  MakeMedia({"-f", "rawvideo", "-pixel_format", "uyyvyy411", "-video_size", "64x48", "-framerate", "25", "-i", raw,
+             "-c", "copy"},
+            file);
+  const std::string text = "Cannot initialize the toRGB conversion context";
+  AvLogCapture log;
+  ASSERT_TRUE(player_.Open(file, &surface_, false)) << player_.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return log.Has(AV_LOG_ERROR, text); }, seconds(5)));
+  Pump(milliseconds(600));
+  const std::vector<LogLine> lines = log.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const LogLine& line) { return line.text == text; }), 1);
+  EXPECT_EQ(surface_.Shown(), 0);
+  EXPECT_FALSE(player_.Paused());
+}
+
 }  // namespace
 }  // namespace kx::test
