@@ -202,6 +202,10 @@ std::int64_t TFFPlayer::CurrentFrame(TBitmap& picture) {
   return -1;
 }
 
+void TFFPlayer::SetAspectRatio(float ratio) {
+  if (aspectRatio_.exchange(ratio) != ratio && session_) session_->context->Relayout();
+}
+
 void TFFPlayer::SetAudioVolume(int volume) { audio_.volume = std::clamp(volume, 0, SDL_MIX_MAXVOLUME); }
 
 void TFFPlayer::ReportPosition(TSession& session, std::int64_t positionUs) {

@@ -64,7 +64,8 @@ class TFFPlayer {
   const std::string& LastErrMsg() const { return lastErrMsg_; }
 
   // > 0 forces the display aspect, 0 takes the stream's, < 0 fills the surface.
-  void SetAspectRatio(float ratio) { aspectRatio_ = ratio; }
+  // A new value re-lays out the picture shown at once, also while paused.
+  void SetAspectRatio(float ratio);
   float AspectRatio() const { return aspectRatio_; }
   void SetAudioVolume(int volume);  // 0 … 128, at once
   int AudioVolume() const { return audio_.volume; }

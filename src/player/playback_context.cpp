@@ -191,6 +191,11 @@ void TPlaybackContext::SetPaused(bool paused) {
   Wake();
 }
 
+void TPlaybackContext::Relayout() {
+  relayout_ = true;
+  Wake();
+}
+
 void TPlaybackContext::StepOnce() {
   stepping_ = true;
   SetPaused(false);
@@ -352,6 +357,9 @@ double TPlaybackContext::Refresh() {
     driftSec_ = shownPtsSec_ - now;
     pauseStartedSec_ = -1;
   }
+  // Only the display thread writes shown_, so it reads it without the lock.
+  if (relayout_.exchange(false) && setup_.surface && shown_.Width > 0)
+    setup_.surface->ShowPicture(shown_, DisplayAspect(shownAspect_));
   // Pictures decoded before a seek are never shown.
   while (TPictureSlot* head = pictures_.Peek(0)) {
     if (head->serial == serial_) break;
@@ -440,10 +448,14 @@ void TPlaybackContext::Show(const TPictureSlot& slot, double now) {
     shownPtsSec_ = slot.ptsSec;
   }
   driftSec_ = slot.ptsSec - now;
+  shownAspect_ = slot.aspect;
   endReported_ = false;
-  if (!setup_.surface) return;
+  if (setup_.surface) setup_.surface->ShowPicture(slot.picture, DisplayAspect(slot.aspect));
+}
+
+double TPlaybackContext::DisplayAspect(double pictureAspect) const {
   const float forced = setup_.aspectRatio ? setup_.aspectRatio->load() : 0.0f;
-  setup_.surface->ShowPicture(slot.picture, forced != 0 ? forced : slot.aspect);
+  return forced != 0 ? forced : pictureAspect;
 }
 
 void TPlaybackContext::ShowWaveform(double now) {

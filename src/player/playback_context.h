@@ -70,6 +70,9 @@ class TPlaybackContext {
   bool Paused() const { return paused_; }
   // The display shows one more picture, then pauses.
   void StepOnce();
+  // Any thread: the picture shown is shown again at once, at the player's
+  // AspectRatio as it is now, also while paused.
+  void Relayout();
 
   // False when another seek is still pending. `target` as the demuxer takes it.
   bool RequestSeek(std::int64_t target, int flags);
@@ -105,6 +108,8 @@ class TPlaybackContext {
   double Refresh();
   double TargetOf(TPictureSlot& slot, double now);
   void Show(const TPictureSlot& slot, double now);
+  // The aspect a picture of `pictureAspect` is shown at: the player's AspectRatio when set.
+  double DisplayAspect(double pictureAspect) const;
   // Display thread, without video: the waveform of what is heard now.
   void ShowWaveform(double now);
   void ReportPosition();
@@ -139,6 +144,7 @@ class TPlaybackContext {
   std::atomic<bool> stepping_{false};
   std::atomic<bool> showOnce_{false};  // while paused: show the next picture (paused start, seek)
   std::atomic<bool> inputEnded_{false};
+  std::atomic<bool> relayout_{false};
 
   // Seek request, handed from the caller to the read thread.
   std::mutex seekMutex_;
@@ -160,6 +166,7 @@ class TPlaybackContext {
   mutable std::mutex shownMutex_;
   TBitmap shown_;
   double shownPtsSec_ = -1;
+  double shownAspect_ = 1;  // display thread only
   double driftSec_ = 0;  // shown picture's time minus the wall clock when it was shown
   TBitmap wavePicture_;
   double waveShownSec_ = -1;

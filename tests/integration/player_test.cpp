@@ -466,6 +466,41 @@ TEST_F(PlayerTest, SdlIsAskedForTheDriversChosen) {
   }
 }
 
+// A new AspectRatio shows the paused picture again at once in its new shape;
+// the picture and the position stay. Setting the same value again shows nothing.
+TEST_F(PlayerTest, ANewAspectRatioRelaysOutThePausedPicture) {
+  SizedSurface surface;
+  DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 32));
+  ASSERT_TRUE(player_.Open("opendvd:" + DiscFolder("sample"), &surface, true)) << player_.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return Saw(TPlayState::psPause); }, std::chrono::seconds(10)));
+  Pump(std::chrono::milliseconds(200));
+  double streamAspect = 0;
+  const TBitmap paused = surface.Last(&streamAspect);
+  const std::int64_t position = position_;
+  EXPECT_NEAR(streamAspect, 16.0 / 9, 0.01);  // the sample title is anamorphic 16:9
+  // Below 0 the picture fills the surface (shown at an aspect of 0 or less).
+  for (const float ratio : {2.0f, -1.0f, 0.0f}) {
+    SCOPED_TRACE(ratio);
+    const int shown = surface.Shown();
+    player_.SetAspectRatio(ratio);
+    ASSERT_TRUE(WaitFor([&] { return surface.Shown() > shown; }, std::chrono::seconds(2)));
+    double aspect = 0;
+    const TBitmap picture = surface.Last(&aspect);
+    if (ratio < 0)
+      EXPECT_LE(aspect, 0);
+    else
+      EXPECT_NEAR(aspect, ratio > 0 ? ratio : streamAspect, 1e-6);
+    EXPECT_EQ(picture.Pixels, paused.Pixels);
+  }
+  const int shown = surface.Shown();
+  player_.SetAspectRatio(0);
+  Pump(std::chrono::milliseconds(300));
+  EXPECT_EQ(surface.Shown(), shown);
+  EXPECT_TRUE(player_.Paused());
+  EXPECT_EQ(position_, position);
+  player_.Stop(true);  // before the surface goes
+}
+
 TEST_F(PlayerTest, StopDeliversStopBeforeItReturns) {
   ASSERT_TRUE(OpenSample());
   ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > 0; }, std::chrono::seconds(10)));
