@@ -402,10 +402,18 @@ double TPlaybackContext::Refresh() {
   }
   const double target = TargetOf(*head, now);
   if (now < target) return std::min(target - now, 0.02);
-  TPictureSlot* next = pictures_.Peek(1);
-  if (next && !stepping_ && now > TargetOf(*next, now)) {
-    pictures_.Pop();  // late: its successor is already due
-    return 0;
+  if (!stepping_) {
+    // The successor already due (timed, or one picture's length after this
+    // one) means the display is behind: a queued successor replaces this
+    // picture, and the decoder is told.
+    TPictureSlot* next = pictures_.Peek(1);
+    if (now > (next ? TargetOf(*next, now) : target + head->durationSec)) {
+      videoDecoder_->DisplayLate();
+      if (next) {
+        pictures_.Pop();
+        return 0;
+      }
+    }
   }
   Show(*head, now);
   pictures_.Pop();

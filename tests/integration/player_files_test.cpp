@@ -108,5 +108,42 @@ TEST_F(PlayerFilesTest, PicturesThatCannotBecomeBitmapsAreLoggedOnce) {
   EXPECT_FALSE(player_.Paused());
 }
 
+// While the display falls behind (here a hook slower than the pictures come)
+// the decoder leaves pictures out before the hook sees them: the hooked
+// times jump. On time, every picture reaches the hook.
+TEST_F(PlayerFilesTest, ThePicturesLeftOutWhenBehindAreNotHooked) {
+  // Pictures far apart, so that a busy machine does not make the display
+  // late when it is on time.
+  const std::string file = folder_ + "/five_per_second.mkv";
+  MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=5:d=20", "-c:v", "mpeg4"}, file);
+  constexpr std::int64_t kFrameUs = 200000;
+  struct Case {
+    const char* name;
+    milliseconds hookTime;
+    bool leavesOut;
+  };
+  for (const Case c : {Case{"on time", milliseconds(0), false}, Case{"slow hook", milliseconds(300), true}}) {
+    SCOPED_TRACE(c.name);
+    std::mutex mutex;
+    std::vector<std::int64_t> hooked;
+    player_.OnHook = [&](TFFPlayer*, TBitmap&, std::int64_t pts) {
+      std::this_thread::sleep_for(c.hookTime);
+      std::lock_guard lock(mutex);
+      hooked.push_back(pts);
+    };
+    player_.SetHook(true);
+    ASSERT_TRUE(player_.Open(file, &surface_, false)) << player_.LastErrMsg();
+    Pump(milliseconds(4000));
+    player_.Stop(true);
+    std::int64_t largestStep = 0;
+    for (std::size_t i = 1; i < hooked.size(); ++i) largestStep = std::max(largestStep, hooked[i] - hooked[i - 1]);
+    ASSERT_GT(hooked.size(), 10u);
+    if (c.leavesOut)
+      EXPECT_GE(largestStep, 2 * kFrameUs);
+    else
+      EXPECT_EQ(largestStep, kFrameUs);
+  }
+}
+
 }  // namespace
 }  // namespace kx::test
