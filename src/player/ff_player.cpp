@@ -9,6 +9,7 @@
 #include "engine/support/ffmpeg_logger.h"
 #include "engine/component/main_thread_queue.h"
 #include "player/playback_context.h"
+#include "player/sdl_drivers.h"
 
 namespace kx {
 
@@ -59,6 +60,7 @@ bool TFFPlayer::Open(const std::string& FileName, TVideoSurface* surface, bool S
   }
   Stop(true);
   for (const auto& retired : retired_) retired->silenced = true;
+  SelectSdlDrivers(AudioDriver, VideoDriver);
   if (DisableDisplay) DisableVideo = true;
 
   auto session = std::make_shared<TSession>();
@@ -67,6 +69,8 @@ bool TFFPlayer::Open(const std::string& FileName, TVideoSurface* surface, bool S
   setup.disableAudio = DisableAudio;
   setup.disableVideo = DisableVideo;
   setup.startPaused = StartPaused;
+  setup.frameWidth = FrameWidth;
+  setup.frameHeight = FrameHeight;
   TVideoSurface* const shownOn = DisableDisplay ? nullptr : surface;
   setup.surface = shownOn;
   setup.audio = &audio_;
@@ -196,6 +200,10 @@ std::int64_t TFFPlayer::CurrentFrame(TBitmap& picture) {
   if (session_) return session_->context->CurrentFrame(picture);
   picture.Resize(0, 0);
   return -1;
+}
+
+void TFFPlayer::SetAspectRatio(float ratio) {
+  if (aspectRatio_.exchange(ratio) != ratio && session_) session_->context->Relayout();
 }
 
 void TFFPlayer::SetAudioVolume(int volume) { audio_.volume = std::clamp(volume, 0, SDL_MIX_MAXVOLUME); }

@@ -64,7 +64,8 @@ class TFFPlayer {
   const std::string& LastErrMsg() const { return lastErrMsg_; }
 
   // > 0 forces the display aspect, 0 takes the stream's, < 0 fills the surface.
-  void SetAspectRatio(float ratio) { aspectRatio_ = ratio; }
+  // A new value re-lays out the picture shown at once, also while paused.
+  void SetAspectRatio(float ratio);
   float AspectRatio() const { return aspectRatio_; }
   void SetAudioVolume(int volume);  // 0 … 128, at once
   int AudioVolume() const { return audio_.volume; }
@@ -74,9 +75,14 @@ class TFFPlayer {
   bool Hook() const { return hook_; }
 
   // Read by Open.
+  TAudioDriver AudioDriver = TAudioDriver::adDefault;  // see sdl_drivers.h
+  TVideoDriver VideoDriver = TVideoDriver::vdDefault;
   bool DisableAudio = false;
   bool DisableVideo = false;
   bool DisableDisplay = false;  // Open then also sets DisableVideo
+  // The picture size of an input that cannot tell it (raw video); 0: not given.
+  int FrameWidth = 0;
+  int FrameHeight = 0;
   bool TriggerEventInMainThread = true;
   // The size of the drawing surface, which a title without video fills with
   // its waveform: OnFileOpen may set it; still 0 after it, Open takes the

@@ -15,6 +15,11 @@ void TPictureQueue::EndWrite() {
   ++count_;
 }
 
+bool TPictureQueue::Full() {
+  std::lock_guard lock(mutex_);
+  return count_ == kSlots;
+}
+
 TPictureSlot* TPictureQueue::Peek(int n) {
   std::lock_guard lock(mutex_);
   return n < count_ ? &slots_[(read_ + n) % kSlots] : nullptr;

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <utility>
 
+#include "engine/support/av_dictionary.h"
 #include "engine/support/codec_lock.h"
 #include "engine/support/codec_open.h"
 #include "engine/support/ffmpeg_exception.h"
@@ -29,6 +31,13 @@ constexpr double kNoSyncBeyondSec = 10.0;
 // Clock differences below this are left alone: the sound clock moves in steps.
 constexpr double kInSyncSec = 0.01;
 
+// The image demuxer of numbered sequences and the per-format demuxers of
+// single pictures ("png_pipe", "jpeg_pipe", ...; "image2pipe").
+bool ReadsStillPictures(const AVInputFormat& format) {
+  const std::string_view name = format.name;
+  return name == "image2" || name == "image2pipe" || name.ends_with("_pipe");
+}
+
 int Interrupted(void* context) { return static_cast<const std::atomic<bool>*>(context)->load() ? 1 : 0; }
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -47,7 +56,14 @@ TPlaybackContext::TPlaybackContext(const std::string& fileName, TPlaybackSetup s
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) throw FFmpegException("av_mallocz() failed.");
   raw->interrupt_callback = {&Interrupted, &abort_};
-  const int opened = OpenMediaInput(&raw, fileName, nullptr);
+  DictionaryPtr options;
+  if (setup_.frameWidth > 0 && setup_.frameHeight > 0)
+    DictionarySet(options, "video_size",
+                  (std::to_string(setup_.frameWidth) + "x" + std::to_string(setup_.frameHeight)).c_str());
+  // Demuxers that have no use for the size leave it in the dictionary.
+  AVDictionary* unused = options.release();
+  const int opened = OpenMediaInput(&raw, fileName, &unused);
+  options.reset(unused);
   if (opened < 0) throw FFmpegException(AvErrorText(fileName, opened));
   input_.reset(raw);
   {
@@ -57,7 +73,11 @@ TPlaybackContext::TPlaybackContext(const std::string& fileName, TPlaybackSetup s
   }
   if (raw->pb) raw->pb->eof_reached = 0;
   startUs_ = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
-  durationUs_ = raw->duration != AV_NOPTS_VALUE ? raw->duration : -1;
+  stillPictures_ = ReadsStillPictures(*raw->iformat);
+  if (stillPictures_)
+    durationUs_ = 0;
+  else if (raw->duration != AV_NOPTS_VALUE)
+    durationUs_ = raw->duration;
   for (unsigned i = 0; i < raw->nb_streams; ++i) raw->streams[i]->discard = AVDISCARD_ALL;
 
   if (!setup_.disableAudio) {
@@ -168,6 +188,11 @@ void TPlaybackContext::SetPaused(bool paused) {
   if (paused && (!seekDone_ || shownSerial_ != serial_)) showOnce_ = true;
   if (paused_.exchange(paused) == paused) return;
   if (audio_) audio_->SetPaused(paused);
+  Wake();
+}
+
+void TPlaybackContext::Relayout() {
+  relayout_ = true;
   Wake();
 }
 
@@ -332,6 +357,9 @@ double TPlaybackContext::Refresh() {
     driftSec_ = shownPtsSec_ - now;
     pauseStartedSec_ = -1;
   }
+  // Only the display thread writes shown_, so it reads it without the lock.
+  if (relayout_.exchange(false) && setup_.surface && shown_.Width > 0)
+    setup_.surface->ShowPicture(shown_, DisplayAspect(shownAspect_));
   // Pictures decoded before a seek are never shown.
   while (TPictureSlot* head = pictures_.Peek(0)) {
     if (head->serial == serial_) break;
@@ -374,10 +402,18 @@ double TPlaybackContext::Refresh() {
   }
   const double target = TargetOf(*head, now);
   if (now < target) return std::min(target - now, 0.02);
-  TPictureSlot* next = pictures_.Peek(1);
-  if (next && !stepping_ && now > TargetOf(*next, now)) {
-    pictures_.Pop();  // late: its successor is already due
-    return 0;
+  if (!stepping_) {
+    // The successor already due (timed, or one picture's length after this
+    // one) means the display is behind: a queued successor replaces this
+    // picture, and the decoder is told.
+    TPictureSlot* next = pictures_.Peek(1);
+    if (now > (next ? TargetOf(*next, now) : target + head->durationSec)) {
+      videoDecoder_->DisplayLate();
+      if (next) {
+        pictures_.Pop();
+        return 0;
+      }
+    }
   }
   Show(*head, now);
   pictures_.Pop();
@@ -420,10 +456,14 @@ void TPlaybackContext::Show(const TPictureSlot& slot, double now) {
     shownPtsSec_ = slot.ptsSec;
   }
   driftSec_ = slot.ptsSec - now;
+  shownAspect_ = slot.aspect;
   endReported_ = false;
-  if (!setup_.surface) return;
+  if (setup_.surface) setup_.surface->ShowPicture(slot.picture, DisplayAspect(slot.aspect));
+}
+
+double TPlaybackContext::DisplayAspect(double pictureAspect) const {
   const float forced = setup_.aspectRatio ? setup_.aspectRatio->load() : 0.0f;
-  setup_.surface->ShowPicture(slot.picture, forced != 0 ? forced : slot.aspect);
+  return forced != 0 ? forced : pictureAspect;
 }
 
 void TPlaybackContext::ShowWaveform(double now) {
@@ -450,6 +490,7 @@ void TPlaybackContext::ShowWaveform(double now) {
 }
 
 void TPlaybackContext::ReportPosition() {
+  if (stillPictures_) return;
   double clockSec;
   if (videoCodec_) {
     if (shownPtsSec_ < 0) return;
@@ -464,6 +505,7 @@ void TPlaybackContext::ReportPosition() {
 }
 
 bool TPlaybackContext::AtEnd() {
+  if (stillPictures_) return false;  // they report no end
   if (!inputEnded_ || audioPackets_.Count() > 0 || videoPackets_.Count() > 0) return false;
   return !videoCodec_ || (videoDecoder_->Drained() && !pictures_.Peek(0));
 }

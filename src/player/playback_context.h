@@ -34,6 +34,9 @@ struct TPlaybackSetup {
   bool disableAudio = false;
   bool disableVideo = false;
   bool startPaused = false;
+  // The picture size of an input that cannot tell it (raw video); 0: not given.
+  int frameWidth = 0;
+  int frameHeight = 0;
   TVideoSurface* surface = nullptr;  // may be null: pictures are timed but not shown
   const TAudioControls* audio = nullptr;
   const std::atomic<float>* aspectRatio = nullptr;  // the player's AspectRatio property
@@ -67,6 +70,9 @@ class TPlaybackContext {
   bool Paused() const { return paused_; }
   // The display shows one more picture, then pauses.
   void StepOnce();
+  // Any thread: the picture shown is shown again at once, at the player's
+  // AspectRatio as it is now, also while paused.
+  void Relayout();
 
   // False when another seek is still pending. `target` as the demuxer takes it.
   bool RequestSeek(std::int64_t target, int flags);
@@ -75,6 +81,7 @@ class TPlaybackContext {
 
   AVFormatContext* Input() const { return input_.get(); }
   std::int64_t StartUs() const { return startUs_; }
+  // -1 when unknown, 0 for still pictures.
   std::int64_t DurationUs() const { return durationUs_; }
   bool HasVideo() const { return videoCodec_ != nullptr; }
   int FrameWidth() const;
@@ -101,6 +108,8 @@ class TPlaybackContext {
   double Refresh();
   double TargetOf(TPictureSlot& slot, double now);
   void Show(const TPictureSlot& slot, double now);
+  // The aspect a picture of `pictureAspect` is shown at: the player's AspectRatio when set.
+  double DisplayAspect(double pictureAspect) const;
   // Display thread, without video: the waveform of what is heard now.
   void ShowWaveform(double now);
   void ReportPosition();
@@ -114,6 +123,9 @@ class TPlaybackContext {
   std::unique_ptr<AVFormatContext, InputClose> input_;
   std::int64_t startUs_ = 0;
   std::int64_t durationUs_ = -1;
+  // Still pictures (one image or a numbered sequence): no duration, no
+  // position, no end to report.
+  bool stillPictures_ = false;
   int audioIndex_ = -1;
   int videoIndex_ = -1;
   DecoderPtr audioCodec_;
@@ -132,6 +144,7 @@ class TPlaybackContext {
   std::atomic<bool> stepping_{false};
   std::atomic<bool> showOnce_{false};  // while paused: show the next picture (paused start, seek)
   std::atomic<bool> inputEnded_{false};
+  std::atomic<bool> relayout_{false};
 
   // Seek request, handed from the caller to the read thread.
   std::mutex seekMutex_;
@@ -153,6 +166,7 @@ class TPlaybackContext {
   mutable std::mutex shownMutex_;
   TBitmap shown_;
   double shownPtsSec_ = -1;
+  double shownAspect_ = 1;  // display thread only
   double driftSec_ = 0;  // shown picture's time minus the wall clock when it was shown
   TBitmap wavePicture_;
   double waveShownSec_ = -1;

@@ -9,6 +9,10 @@ namespace kx {
 
 enum class TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 
+// The SDL drivers a player asks for (sdl_drivers.h names them).
+enum class TAudioDriver { adDefault, adDirectSound, adWaveOut };
+enum class TVideoDriver { vdDefault, vdDirectDraw, vdGDI };
+
 // Passed on to the demuxer as FFmpeg's AVSEEK_FLAG_* bits.
 enum TSeekFlag : int { sfBackward = 1, sfByte = 2, sfAny = 4, sfFrame = 8 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // The video decoding thread: packets from the video queue become 24-bit
 // pictures in the picture queue, with their subtitle drawn in and then
-// handed to the hook.
+// handed to the hook. While the display falls behind, some decoded pictures
+// are left out before all that (frame_skip.h).
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -12,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 #include "engine/stages/bgr_converter.h"
+#include "player/frame_skip.h"
 #include "player/packet_queue.h"
 #include "player/picture_queue.h"
 #include "player/subtitle_track.h"
@@ -36,6 +38,9 @@ class TVideoDecoder {
 
   // True once the decoder has given out every picture before an End marker.
   bool Drained() const { return drained_; }
+  // Display thread: a picture was shown when its successor was due already;
+  // while this goes on the decoder leaves pictures out.
+  void DisplayLate() { frameSkip_.Late(); }
 
  private:
   void Run();
@@ -51,6 +56,8 @@ class TVideoDecoder {
   const Queued queued_;
   FramePtr frame_ = NewFrame();
   TBgrConverter converter_;
+  TFrameSkip frameSkip_;
+  bool converterFailed_ = false;  // said once until a picture converts again
   double videoClockSec_ = 0;  // when the next picture is due, in the stream's seconds
   std::atomic<bool> drained_{false};
   std::thread thread_;

@@ -15,10 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "dvd_title_probe.h"
 #include "engine/component/main_thread_queue.h"
 #include "player/ff_player.h"
 #include "support/make_media.h"
+#include "support/player_watch.h"
 
 namespace kx::test {
 namespace {
@@ -167,19 +170,6 @@ int ThreadCount() {
     closedir(dir);
   }
   return count;
-}
-
-// Waits on the main thread, running the player's events, until `done` holds
-// or `limit` has passed; answers whether it held.
-template <class Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  MainThreadQueue::Instance().WaitDraining([&] { return done() || Clock::now() >= until; });
-  return done();
-}
-
-void Pump(std::chrono::milliseconds time) {
-  WaitFor([] { return false; }, time);
 }
 
 class PlayerTest : public testing::Test {
@@ -445,6 +435,72 @@ TEST_F(PlayerTest, APictureIsShownAsTheHookDrewItOrUntouchedWhenTheHookFails) {
   }
 }
 
+// AudioDriver and VideoDriver reach SDL as its driver variables when a title
+// opens, and SDL plays through one of the drivers named or not at all (here
+// without a sound server or card); the default leaves SDL what the
+// environment asks for (the tests' dummy driver), also after another choice.
+TEST_F(PlayerTest, SdlIsAskedForTheDriversChosen) {
+  struct Case {
+    TAudioDriver audio;
+    TVideoDriver video;
+    const char* audioNames;  // SDL_AUDIODRIVER as Open leaves it
+    const char* videoNames;  // SDL_VIDEODRIVER; null: unset
+  };
+  unsetenv("SDL_VIDEODRIVER");
+  for (const Case& c : {Case{TAudioDriver::adWaveOut, TVideoDriver::vdGDI, "alsa", "x11"},
+                        Case{TAudioDriver::adDirectSound, TVideoDriver::vdDirectDraw, "pulseaudio,pipewire",
+                             "wayland,x11"},
+                        Case{TAudioDriver::adDefault, TVideoDriver::vdDefault, "dummy", nullptr}}) {
+    SCOPED_TRACE(c.audioNames);
+    player_.AudioDriver = c.audio;
+    player_.VideoDriver = c.video;
+    ASSERT_TRUE(OpenSample(true)) << player_.LastErrMsg();
+    EXPECT_STREQ(getenv("SDL_AUDIODRIVER"), c.audioNames);
+    EXPECT_STREQ(getenv("SDL_VIDEODRIVER"), c.videoNames);
+    const char* playing = SDL_GetCurrentAudioDriver();
+    if (c.audio == TAudioDriver::adDefault)
+      EXPECT_STREQ(playing, "dummy");
+    else if (playing)
+      EXPECT_NE(std::string(c.audioNames).find(playing), std::string::npos) << playing;
+    player_.Stop(true);
+  }
+}
+
+// A new AspectRatio shows the paused picture again at once in its new shape;
+// the picture and the position stay. Setting the same value again shows nothing.
+TEST_F(PlayerTest, ANewAspectRatioRelaysOutThePausedPicture) {
+  SizedSurface surface;
+  DVDPlugIn::SetDVDParam(Param(0, 0, 99, 128, 32));
+  ASSERT_TRUE(player_.Open("opendvd:" + DiscFolder("sample"), &surface, true)) << player_.LastErrMsg();
+  ASSERT_TRUE(WaitFor([&] { return Saw(TPlayState::psPause); }, std::chrono::seconds(10)));
+  Pump(std::chrono::milliseconds(200));
+  double streamAspect = 0;
+  const TBitmap paused = surface.Last(&streamAspect);
+  const std::int64_t position = position_;
+  EXPECT_NEAR(streamAspect, 16.0 / 9, 0.01);  // the sample title is anamorphic 16:9
+  // Below 0 the picture fills the surface (shown at an aspect of 0 or less).
+  for (const float ratio : {2.0f, -1.0f, 0.0f}) {
+    SCOPED_TRACE(ratio);
+    const int shown = surface.Shown();
+    player_.SetAspectRatio(ratio);
+    ASSERT_TRUE(WaitFor([&] { return surface.Shown() > shown; }, std::chrono::seconds(2)));
+    double aspect = 0;
+    const TBitmap picture = surface.Last(&aspect);
+    if (ratio < 0)
+      EXPECT_LE(aspect, 0);
+    else
+      EXPECT_NEAR(aspect, ratio > 0 ? ratio : streamAspect, 1e-6);
+    EXPECT_EQ(picture.Pixels, paused.Pixels);
+  }
+  const int shown = surface.Shown();
+  player_.SetAspectRatio(0);
+  Pump(std::chrono::milliseconds(300));
+  EXPECT_EQ(surface.Shown(), shown);
+  EXPECT_TRUE(player_.Paused());
+  EXPECT_EQ(position_, position);
+  player_.Stop(true);  // before the surface goes
+}
+
 TEST_F(PlayerTest, StopDeliversStopBeforeItReturns) {
   ASSERT_TRUE(OpenSample());
   ASSERT_TRUE(WaitFor([&] { return surface_.Shown() > 0; }, std::chrono::seconds(10)));
@@ -513,42 +569,6 @@ TEST_F(PlayerTest, HandlersMayStopAndOpen) {
   player_.TriggerEventInMainThread = true;
   EXPECT_EQ(ThreadCount(), threads) << "every stopped playback freed its threads";
 }
-
-// A surface of a size the test sets, keeping the last picture shown.
-class SizedSurface : public TVideoSurface {
- public:
-  void ShowPicture(const TBitmap& picture, double displayAspect) override {
-    std::lock_guard lock(mutex_);
-    last_ = picture;
-    aspect_ = displayAspect;
-    ++shown_;
-  }
-  void ClearPicture() override {}
-  TSize SurfaceSize() const override {
-    std::lock_guard lock(mutex_);
-    return size_;
-  }
-  void Resize(int width, int height) {
-    std::lock_guard lock(mutex_);
-    size_ = {width, height};
-  }
-  TBitmap Last(double* aspect = nullptr) const {
-    std::lock_guard lock(mutex_);
-    if (aspect) *aspect = aspect_;
-    return last_;
-  }
-  int Shown() const {
-    std::lock_guard lock(mutex_);
-    return shown_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  TSize size_;
-  TBitmap last_;
-  double aspect_ = -1;
-  int shown_ = 0;
-};
 
 // Rows of column `x` that are white.
 std::vector<int> WhiteRows(const TBitmap& picture, int x) {
