@@ -72,7 +72,12 @@ TTitlePreview::TTitlePreview(QWidget* panel, Host host) : QObject(panel), host_(
   FFPlayer.OnPosition = [this](TFFPlayer*, std::int64_t ptsUs) { FFPlayerPosition(ptsUs); };
   FFPlayer.OnState = [this](TFFPlayer*, TPlayState state) { FFPlayerState(state); };
   FFPlayer.OnHook = [this](TFFPlayer*, TBitmap& picture, std::int64_t ptsUs) {
-    if (const std::shared_ptr<const TConvertedLook> look = look_.load()) look->Apply(picture, ptsUs);
+    std::shared_ptr<const TConvertedLook> look;
+    {
+      std::lock_guard lock(lookMutex_);
+      look = look_;
+    }
+    if (look) look->Apply(picture, ptsUs);
   };
   connect(ckPreviewAsConverted, &QCheckBox::toggled, this,
           [this] { ShowAsConverted(static_cast<const TTitleRow*>(host_.list->currentItem())); });
@@ -188,7 +193,11 @@ void TTitlePreview::UpdateTitleButtons() {
 
 void TTitlePreview::ShowAsConverted(const TTitleRow* row) {
   const bool converted = ckPreviewAsConverted->isChecked() && row != nullptr;
-  look_.store(converted ? std::make_shared<const TConvertedLook>(row->Record) : nullptr);
+  std::shared_ptr<const TConvertedLook> look = converted ? std::make_shared<const TConvertedLook>(row->Record) : nullptr;
+  {
+    std::lock_guard lock(lookMutex_);
+    look_.swap(look);
+  }
   FFPlayer.SetHook(converted);
 }
 

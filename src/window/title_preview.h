@@ -2,10 +2,10 @@
 // The small player of the main window: plays the title under the list's
 // focus into the preview panel, with the transport buttons, the position and
 // volume bars and the time labels. Main thread only.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <QObject>
@@ -91,7 +91,11 @@ class TTitlePreview : public QObject {
   TPictureButton* imgbtnMute;
   QCheckBox* ckPreviewAsConverted;
   // Read by the player's decoding thread in its hook; null: as decoded.
-  std::atomic<std::shared_ptr<const TConvertedLook>> look_;
+  // Under a mutex rather than in a std::atomic<std::shared_ptr>: GCC 12's
+  // load of one gives its lock back without release order, so a store that
+  // follows races with the load's read (the thread sanitizer reports it).
+  std::mutex lookMutex_;
+  std::shared_ptr<const TConvertedLook> look_;
   bool previewPaused_ = false;
   bool previewStopped_ = true;
   bool seekDrag_ = false;  // the left button went down on trcPreview and is still down
