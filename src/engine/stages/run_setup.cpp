@@ -336,7 +336,7 @@ void TTranscodeRun::OpenEncoder(TOutputStream& ost) {
   }
   enc.codec_tag = ost.stream->codecpar->codec_tag;
   // A count the options chose stays.
-  if (enc.thread_count == 0) enc.thread_count = CodecThreadCount(*ost.codec, env_.tasksAtOnce);
+  if (enc.thread_count == 0) enc.thread_count = CodecThreadCount(*ost.codec, env_.tasksAtOnce, enc.height);
   try {
     OpenCodec(enc, *ost.codec, std::move(ost.encoderOptions), "output stream " + name);
   } catch (const FFmpegException& error) {
