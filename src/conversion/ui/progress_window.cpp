@@ -256,8 +256,13 @@ void TfrmProgress::ShowRunningTitles() {
   lblTimeLeft->setText(
       Text(TimeLeftText(SecondsLeft(followedSeconds, followed.CurrentDuration, followed.TotalDuration))));
   lblRunTimeLeft->setText(Text(TimeLeftText(RunSecondsLeft())));
+  // A task whose end is still on its way to the window is not named beside
+  // the one that started after it, unless it is the last still shown.
+  const bool someGoOn = std::any_of(runningTasks_.begin(), runningTasks_.end(),
+                                    [this](const auto& entry) { return !encoder_->TaskEnded(entry.first); });
   std::string numbers, captions;
   for (const auto& [task, report] : runningTasks_) {
+    if (someGoOn && encoder_->TaskEnded(task)) continue;
     numbers += (numbers.empty() ? "" : " ") + TaskNumberText(task, encoder_->TasksCount());
     captions += (captions.empty() ? "" : ", ") + ShortCaption(host_->RowCaption(started_->TaskRows[task]));
   }

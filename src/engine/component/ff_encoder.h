@@ -101,6 +101,9 @@ class TFFEncoder {
   void Stop(bool wait);
 
   int TasksCount() const { return static_cast<int>(tasks_.size()); }
+  // Any thread: task `task` has ended. Its OnTerminate runs on a thread of
+  // its own, so it may come after the next task's first progress report.
+  bool TaskEnded(int task) const { return tasks_.at(task)->Ended(); }
   // The probe of input `input` of task `task`.
   TAVProbe& InputProbe(int task, int input);
 

@@ -186,6 +186,11 @@ void TFFmpeg::Resume() {
   control_.Resume();
 }
 
+bool TFFmpeg::Ended() const {
+  std::lock_guard lock(stateMutex_);
+  return ended_;
+}
+
 bool TFFmpeg::Finished() const {
   std::lock_guard lock(stateMutex_);
   return finished_;

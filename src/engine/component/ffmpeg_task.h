@@ -70,6 +70,9 @@ class TFFmpeg : public TCustomFFmpeg {
   void Pause();
   void Resume();
 
+  // Any thread: the end was (or is being) reported; its OnTerminate may
+  // still be on its way.
+  bool Ended() const;
   // Valid once the end was reported.
   bool Finished() const;
   bool Failed() const;
