@@ -301,15 +301,10 @@ TEST_F(OptionEffectsTest, PsnrFlagPutsThePsnrFiguresOnTheProgressLine) {
 // Each picture's quantiser as an MPEG decoder reports it, in decoding order.
 std::vector<double> PictureQuantisers(const std::string& path) {
   std::vector<double> quantisers;
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
-    ADD_FAILURE() << "cannot open " << path;
-    return quantisers;
-  }
-  Input ctx(raw);
-  if (avformat_find_stream_info(raw, nullptr) < 0) ADD_FAILURE() << "no stream information in " << path;
-  const AVCodec* codec = nullptr;
-  const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  const BestStream best = OpenBestStream(path, AVMEDIA_TYPE_VIDEO);
+  const int video = best.index;
+  AVFormatContext* raw = best.input.get();
+  const AVCodec* codec = video < 0 ? nullptr : avcodec_find_decoder(raw->streams[video]->codecpar->codec_id);
   CodecContextPtr decoder(avcodec_alloc_context3(codec));
   if (video < 0 || avcodec_parameters_to_context(decoder.get(), raw->streams[video]->codecpar) < 0) {
     ADD_FAILURE() << "no video in " << path;

@@ -83,19 +83,15 @@ TEST_F(TranscodeSubtitleTest, DvbSubtitleIsDrawnAndClearedAgain) {
   job.outputOptions = {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"scodec", "dvbsub"}, {"t", "6"}};
   ASSERT_TRUE(Convert(job, output));
 
-  AVFormatContext* raw = nullptr;
-  ASSERT_GE(avformat_open_input(&raw, output.c_str(), nullptr, nullptr), 0);
-  Input ctx(raw);
-  ASSERT_GE(avformat_find_stream_info(raw, nullptr), 0);
-  const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const AVCodec* codec = nullptr;
-  const int subtitles = av_find_best_stream(raw, AVMEDIA_TYPE_SUBTITLE, -1, -1, &codec, 0);
-  ASSERT_GE(video, 0);
+  const BestStream best = OpenBestStream(output, AVMEDIA_TYPE_SUBTITLE);
+  const int subtitles = best.index;
   ASSERT_GE(subtitles, 0);
+  AVFormatContext* raw = best.input.get();
+  const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  ASSERT_GE(video, 0);
   const AVStream& stream = *raw->streams[subtitles];
-  CodecContextPtr decoder(avcodec_alloc_context3(codec));
-  ASSERT_GE(avcodec_parameters_to_context(decoder.get(), stream.codecpar), 0);
-  ASSERT_GE(avcodec_open2(decoder.get(), codec, nullptr), 0);
+  const auto decoder = OpenDecoder(&stream);
+  ASSERT_TRUE(decoder);
   const double videoStart = raw->streams[video]->start_time * av_q2d(raw->streams[video]->time_base);
   std::vector<std::pair<double, unsigned>> pages;  // seconds into the video, regions drawn
   PacketPtr packet = NewPacket();
