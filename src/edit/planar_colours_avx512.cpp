@@ -4,8 +4,9 @@
 // 16-bit lanes, exact where the scalar loop is (the saturation's products
 // and the third of a sum as high halves of 16-bit products) and within a
 // hundredth of a level for the new luma, whose last rounding no curve
-// follows. The channel curve is read by two-table byte permutes (gathers
-// would cost more than the scalar loop). Compiled for AVX-512 with byte
+// follows. The channel curve is read by two-table byte permutes, a row
+// pair's 64 levels of a channel at once (gathers would cost more than the
+// scalar loop). Compiled for AVX-512 with byte
 // permutes alone; called only where the processor has them (no
 // standard-library templates below, whose copies the linker could share
 // with code for other processors).
@@ -32,7 +33,7 @@ constexpr int PackedBlock(int block) {
   return block < 8 ? 4 * (block / 2) + block % 2 : 4 * ((block - 8) / 2) + 2 + block % 2; }
 
 struct Lanes {
-  __m512i scale, sixteenOnes, byteMask, maxLevel, zero, third, saturation, half, pixelOrder;
+  __m512i scale, sixteenOnes, maxLevel, zero, third, saturation, half, pixelOrder;
   __m512i toY[3], lumaBias;
   __m512i curve[4];  // the 256 levels, 64 a register
   __m512i firstPixels, lastPixels;  // the block of each of the first and last sixteen pixels
@@ -45,23 +46,23 @@ struct Lanes {
   return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_slli_epi16(level, 7), k.half), k.saturation);
 }
 
-[[gnu::always_inline]] inline __m512i Clamped16(const Lanes& k, __m512i value) {
-  return _mm512_min_epi16(_mm512_max_epi16(value, k.zero), k.maxLevel);
-}
-
-// The curve's level of each 16-bit lane (0 … 255).
+// The curve's level of each byte (0 … 255).
 [[gnu::always_inline]] inline __m512i CurveOf(const Lanes& k, __m512i indices) {
   const __m512i low = _mm512_permutex2var_epi8(k.curve[0], indices, k.curve[1]);
   const __m512i high = _mm512_permutex2var_epi8(k.curve[2], indices, k.curve[3]);
-  return _mm512_and_si512(_mm512_mask_blend_epi8(_mm512_movepi8_mask(indices), low, high), k.byteMask);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(indices), low, high);
 }
 
 // One row's 32 pixels over the sixteen blocks (`mask`: its pixels' bytes);
 // `chroma` holds each channel's share of the blocks' chroma for the first
-// and the last sixteen pixels. Adds the new levels of each block's two
-// pixels to `sums` (in packed block order).
-[[gnu::always_inline]] inline void Row(const Lanes& k, std::uint8_t* pixels, __mmask32 mask, const __m512i chroma[3][2],
-                                       __m512i sums[3]) {
+// and the last sixteen pixels. Gives each channel's index into the curve,
+// before the clamp, in 16-bit lanes.
+struct RowIndices {
+  __m512i channel[3];
+};
+
+[[gnu::always_inline]] inline RowIndices Indices(const Lanes& k, const std::uint8_t* pixels, __mmask32 mask,
+                                                 const __m512i chroma[3][2]) {
   const __m256i luma = _mm256_maskz_loadu_epi8(mask, pixels);
   const __m512i share[2] = {_mm512_mullo_epi32(_mm512_cvtepu8_epi32(_mm256_castsi256_si128(luma)), k.scale),
                             _mm512_mullo_epi32(_mm512_cvtepu8_epi32(_mm256_extracti128_si256(luma, 1)), k.scale)};
@@ -74,15 +75,39 @@ struct Lanes {
         k.maxLevel);
   const __m512i grey = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(rgb[0], rgb[1]), rgb[2]), k.third);
   const __m512i base = _mm512_sub_epi16(grey, Moved(k, grey));
+  RowIndices indices;
+#pragma GCC unroll 3
+  for (int channel = 0; channel < 3; ++channel) indices.channel[channel] = _mm512_add_epi16(base, Moved(k, rgb[channel]));
+  return indices;
+}
+
+// A row's new luma from its pixels' new levels (16-bit lanes), stored.
+[[gnu::always_inline]] inline void StoreLuma(const Lanes& k, std::uint8_t* pixels, __mmask32 mask, const __m512i levels[3]) {
   __m512i newLuma = k.lumaBias;
 #pragma GCC unroll 3
-  for (int channel = 0; channel < 3; ++channel) {
-    const __m512i level = CurveOf(k, Clamped16(k, _mm512_add_epi16(base, Moved(k, rgb[channel]))));
-    sums[channel] = _mm512_add_epi32(sums[channel], _mm512_madd_epi16(level, k.sixteenOnes));
-    newLuma = _mm512_add_epi16(newLuma, _mm512_mulhi_epu16(_mm512_slli_epi16(level, 8), k.toY[channel]));
-  }
+  for (int channel = 0; channel < 3; ++channel)
+    newLuma = _mm512_add_epi16(newLuma, _mm512_mulhi_epu16(_mm512_slli_epi16(levels[channel], 8), k.toY[channel]));
   const __m512i bytes = _mm512_permutexvar_epi8(k.pixelOrder, _mm512_srli_epi16(newLuma, 8));
   _mm256_mask_storeu_epi8(pixels, mask, _mm512_castsi512_si256(bytes));
+}
+
+// The row pair's pixels through the curve: both rows' indices of a channel
+// go as bytes (the pack clamps them to 0 … 255) through one lookup. Stores
+// the new luma and gives each channel's sums of the blocks' four new levels
+// (in packed block order).
+[[gnu::always_inline]] inline void RowPair(const Lanes& k, std::uint8_t* top, std::uint8_t* bottom, __mmask32 mask,
+                                           const __m512i chroma[3][2], __m512i sums[3]) {
+  const RowIndices upper = Indices(k, top, mask, chroma), lower = Indices(k, bottom, mask, chroma);
+  __m512i topLevels[3], bottomLevels[3];
+#pragma GCC unroll 3
+  for (int channel = 0; channel < 3; ++channel) {
+    const __m512i levels = CurveOf(k, _mm512_packus_epi16(upper.channel[channel], lower.channel[channel]));
+    topLevels[channel] = _mm512_unpacklo_epi8(levels, k.zero);
+    bottomLevels[channel] = _mm512_unpackhi_epi8(levels, k.zero);
+    sums[channel] = _mm512_madd_epi16(_mm512_add_epi16(topLevels[channel], bottomLevels[channel]), k.sixteenOnes);
+  }
+  StoreLuma(k, top, mask, topLevels);
+  StoreLuma(k, bottom, mask, bottomLevels);
 }
 
 // The mean chroma of each block's four pixels from their sums, as sixteen
@@ -104,7 +129,6 @@ void ApplyBlocks420Avx512(const TPlanarConversion& c, const TPlanarCurve& curve,
   Lanes k;
   k.scale = _mm512_set1_epi32(c.lumaScale);
   k.sixteenOnes = _mm512_set1_epi16(1);
-  k.byteMask = _mm512_set1_epi16(0xff);
   k.maxLevel = _mm512_set1_epi16(255);
   k.zero = _mm512_setzero_si512();
   k.third = _mm512_set1_epi16(21846);   // sum / 3 as (sum * 21846) >> 16: exact up to 765
@@ -144,9 +168,8 @@ void ApplyBlocks420Avx512(const TPlanarConversion& c, const TPlanarCurve& curve,
       chroma[channel][0] = _mm512_permutexvar_epi32(k.firstPixels, perBlock[channel]);
       chroma[channel][1] = _mm512_permutexvar_epi32(k.lastPixels, perBlock[channel]);
     }
-    __m512i sums[3] = {k.zero, k.zero, k.zero};
-    Row(k, top + 2 * cx, lumaMask, chroma, sums);
-    Row(k, bottom + 2 * cx, lumaMask, chroma, sums);
+    __m512i sums[3];
+    RowPair(k, top + 2 * cx, bottom + 2 * cx, lumaMask, chroma, sums);
     _mm_mask_storeu_epi8(u + cx, chromaMask, Chroma(k, c.toU, sums));
     _mm_mask_storeu_epi8(v + cx, chromaMask, Chroma(k, c.toV, sums));
   }

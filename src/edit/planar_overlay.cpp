@@ -37,10 +37,15 @@ struct LumaGrid {
   std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y - top) * width + (x - left); }
 };
 
-std::uint16_t TakeOf(double take) { return static_cast<std::uint16_t>(std::lround(take * kOne)); }
-std::int32_t PutOf(double put) { return static_cast<std::int32_t>(std::lround(put * kOne)); }
 
 }  // namespace
+
+void TPlanarOverlay::Plane::Add(double take, double put) {
+  const std::int32_t withHalf = static_cast<std::int32_t>(std::lround(put * kOne)) + 32768;
+  Take.push_back(static_cast<std::uint16_t>(std::lround(take * kOne)));
+  PutHigh.push_back(static_cast<std::int16_t>(withHalf >> 16));
+  PutLow.push_back(static_cast<std::uint16_t>(withHalf & 0xffff));
+}
 
 bool SameLayout(const TPlanarPicture& a, const TPlanarPicture& b) {
   return a.Width == b.Width && a.Height == b.Height && a.ChromaShiftX == b.ChromaShiftX &&
@@ -76,11 +81,8 @@ TPlanarOverlay::TPlanarOverlay(const TOverlay& overlay, int x, int y, int alpha,
   }
 
   Plane& luma = planes_[0];
-  luma = {grid.left, grid.top, grid.width, grid.height, {}, {}};
-  for (std::size_t i = 0; i < count; ++i) {
-    luma.Take.push_back(TakeOf(grid.take[i]));
-    luma.Put.push_back(PutOf(grid.put[0][i]));
-  }
+  luma = {grid.left, grid.top, grid.width, grid.height, {}, {}, {}};
+  for (std::size_t i = 0; i < count; ++i) luma.Add(grid.take[i], grid.put[0][i]);
 
   const int shiftX = layout.ChromaShiftX, shiftY = layout.ChromaShiftY;
   const std::vector<Tap> tapsX = SiteTaps(shiftX, layout.ChromaCositedX);
@@ -95,7 +97,7 @@ TPlanarOverlay::TPlanarOverlay(const TOverlay& overlay, int x, int y, int alpha,
   const auto [chromaTop, chromaBottom] = span(top, bottom, tapsY, shiftY, layout.ChromaHeight());
   for (int p = 1; p < 3; ++p) {
     Plane& chroma = planes_[p];
-    chroma = {chromaLeft, chromaTop, chromaRight - chromaLeft, chromaBottom - chromaTop, {}, {}};
+    chroma = {chromaLeft, chromaTop, chromaRight - chromaLeft, chromaBottom - chromaTop, {}, {}, {}};
     for (int cy = chromaTop; cy < chromaBottom; ++cy)
       for (int cx = chromaLeft; cx < chromaRight; ++cx) {
         double take = 0, put = 0;
@@ -105,8 +107,7 @@ TPlanarOverlay::TPlanarOverlay(const TOverlay& overlay, int x, int y, int alpha,
             take += tx.weight * ty.weight * grid.Take(lx, ly);
             put += tx.weight * ty.weight * grid.Put(p, lx, ly);
           }
-        chroma.Take.push_back(TakeOf(take));
-        chroma.Put.push_back(PutOf(put));
+        chroma.Add(take, put);
       }
   }
 }
@@ -116,11 +117,20 @@ void TPlanarOverlay::BlendOnto(TPlanarPicture& picture) const {
     const Plane& plane = planes_[p];
     for (int row = 0; row < plane.Height; ++row) {
       std::uint8_t* out = picture.Planes[p] + static_cast<std::ptrdiff_t>(picture.Strides[p]) * (plane.Top + row) + plane.Left;
-      const std::uint16_t* take = plane.Take.data() + static_cast<std::size_t>(row) * plane.Width;
-      const std::int32_t* put = plane.Put.data() + static_cast<std::size_t>(row) * plane.Width;
-      for (int i = 0; i < plane.Width; ++i) {
-        const std::int32_t level = (out[i] * (65536 - take[i]) + put[i] + 32768) >> 16;
-        out[i] = static_cast<std::uint8_t>(std::clamp(level, 0, 255));
+      const std::size_t first = static_cast<std::size_t>(row) * plane.Width;
+      const std::uint16_t* take = plane.Take.data() + first;
+      const std::int16_t* putHigh = plane.PutHigh.data() + first;
+      const std::uint16_t* putLow = plane.PutLow.data() + first;
+      // (out * (65536 - take) + put) >> 16 is out + ((put - out * take) >> 16),
+      // taken half by half with the borrow of the low halves, all in 16 bits.
+      // The width is a local: a byte store could change anything in memory.
+      const int width = plane.Width;
+      for (int i = 0; i < width; ++i) {
+        const std::uint16_t level = out[i];
+        const std::uint16_t low = static_cast<std::uint16_t>(level * take[i]);
+        const std::uint16_t high = static_cast<std::uint16_t>((static_cast<std::uint32_t>(level) * take[i]) >> 16);
+        const std::int16_t blended = static_cast<std::int16_t>(level + putHigh[i] - high - (putLow[i] < low));
+        out[i] = static_cast<std::uint8_t>(std::clamp<std::int16_t>(blended, 0, 255));
       }
     }
   }

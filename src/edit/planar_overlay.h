@@ -7,7 +7,9 @@
 // alpha / 256) carried into YUV, which it commutes with. A chroma sample
 // takes the luma samples around its site, [1 2 1] / 4 for a site on a column
 // or row and [1 1] / 2 for one between two, so the overlay's colour sits
-// where its luma does. Pure computation; any thread.
+// where its luma does. The blend's sum is kept as its high and low 16-bit
+// halves, so a frame's loop runs on 16-bit lanes that the compiler
+// vectorises. Pure computation; any thread.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -33,7 +35,13 @@ class TPlanarOverlay {
   struct Plane {
     int Left = 0, Top = 0, Width = 0, Height = 0;
     std::vector<std::uint16_t> Take;  // of 65536, what the picture loses
-    std::vector<std::int32_t> Put;    // of 65536, what the overlay adds
+    // Of 65536, what the overlay adds with the rounding half, as
+    // PutHigh * 65536 + PutLow.
+    std::vector<std::int16_t> PutHigh;
+    std::vector<std::uint16_t> PutLow;
+
+    // Adds the next sample's take and put, as fractions.
+    void Add(double take, double put);
   };
   std::array<Plane, 3> planes_;
 };
