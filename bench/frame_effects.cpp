@@ -5,9 +5,11 @@
 // converted without the hook, with a picture hook that changes nothing and
 // with the picture hook applying the effects.
 //   bench_frame_effects [disc folder] [rounds]   (default: the build's discs/bench40, 2)
-// The conversions alternate in one process; medians of their wall times
-// are printed with the extra time per frame and the CPU time, and for the
-// hooked ones the ratio to the conversion without the hook beside the ratio
+// The conversions alternate in one process, each round starting with the
+// next kind; medians of their wall times are printed with the CPU time, and
+// for the hooked ones the extra time per frame and the ratio to the
+// conversion without the hook, each the median over the rounds of what the
+// round's pair gave (a pair meets the same machine load), beside the ratio
 // their CPU time would give if it kept every core busy (no scheduling does
 // better).
 extern "C" {
@@ -244,7 +246,8 @@ int main(int argc, char** argv) {
   std::vector<double> times[3], cpu[3];
   int frames = 0;
   for (int round = 0; round < rounds; ++round)
-    for (Hook hook : {Hook::None, Hook::Empty, Hook::Effects}) {
+    for (int turn = 0; turn < 3; ++turn) {
+      const Hook hook = static_cast<Hook>((round + turn) % 3);  // each kind takes each place in turn
       const fs::path output = outDir / "out.mp4";
       fs::remove(output);  // the engine never writes over a file
       const double cpuAtStart = CpuSeconds();
@@ -261,10 +264,15 @@ int main(int argc, char** argv) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::printf("frames hooked: %d, %u cores\n", frames, cores);
   for (int i = 0; i < 3; ++i) {
-    const double t = Median(times[i]);
-    std::printf("%-18s %6.2f s  %+7.0f us per frame, CPU %5.2f s", names[i], t,
-                frames > 0 ? (t - plain) * 1e6 / frames : 0.0, Median(cpu[i]));
-    if (i > 0) std::printf(", ratio %.3f, by CPU time at best %.3f", t / plain, std::max(1.0, Median(cpu[i]) / cores / plain));
+    std::vector<double> extras, ratios;
+    for (int round = 0; round < rounds; ++round) {
+      extras.push_back(times[i][round] - times[0][round]);
+      ratios.push_back(times[i][round] / times[0][round]);
+    }
+    std::printf("%-18s %6.2f s  %+7.0f us per frame, CPU %5.2f s", names[i], Median(times[i]),
+                frames > 0 ? Median(extras) * 1e6 / frames : 0.0, Median(cpu[i]));
+    if (i > 0)
+      std::printf(", ratio %.3f, by CPU time at best %.3f", Median(ratios), std::max(1.0, Median(cpu[i]) / cores / plain));
     std::printf("\n");
   }
   return 0;
