@@ -6,10 +6,9 @@
 // hundredth of a level for the new luma, whose last rounding no curve
 // follows. The channel curve is read by two-table byte permutes, a row
 // pair's 64 levels of a channel at once (gathers would cost more than the
-// scalar loop). Compiled for AVX-512 with byte
-// permutes alone; called only where the processor has them (no
-// standard-library templates below, whose copies the linker could share
-// with code for other processors).
+// scalar loop). Compiled for AVX-512 with byte permutes alone; called only
+// where the processor has them (no standard-library templates below, whose
+// copies the linker could share with code for other processors).
 #include <immintrin.h>
 
 #include "edit/planar_colours.h"
@@ -53,14 +52,14 @@ struct Lanes {
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(indices), low, high);
 }
 
-// One row's 32 pixels over the sixteen blocks (`mask`: its pixels' bytes);
-// `chroma` holds each channel's share of the blocks' chroma for the first
-// and the last sixteen pixels. Gives each channel's index into the curve,
-// before the clamp, in 16-bit lanes.
 struct RowIndices {
   __m512i channel[3];
 };
 
+// One row's 32 pixels over the sixteen blocks (`mask`: its pixels' bytes);
+// `chroma` holds each channel's share of the blocks' chroma for the first
+// and the last sixteen pixels. Gives each channel's index into the curve,
+// before the clamp, in 16-bit lanes.
 [[gnu::always_inline]] inline RowIndices Indices(const Lanes& k, const std::uint8_t* pixels, __mmask32 mask,
                                                  const __m512i chroma[3][2]) {
   const __m256i luma = _mm256_maskz_loadu_epi8(mask, pixels);

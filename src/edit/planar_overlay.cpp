@@ -37,7 +37,6 @@ struct LumaGrid {
   std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y - top) * width + (x - left); }
 };
 
-
 }  // namespace
 
 void TPlanarOverlay::Plane::Add(double take, double put) {

@@ -227,34 +227,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The planar blend is BlendBitmap's carried into YUV: a half-covering,
-// half-transparent overlay on a 4:4:4 picture gives the BGR result's levels.
+// half-transparent overlay on a 4:4:4 picture gives the BGR result's levels,
+// at every pixel of a row long enough for the vector loop and its tail.
 TEST(PlanarOverlayTest, BlendsAsTheBgrRoutine) {
+  constexpr int kWidth = 37;
   const int levels[][3] = {{0, 0, 0}, {255, 255, 255}, {40, 200, 90}, {250, 10, 128}};
   for (const auto& frameRgb : levels)
     for (const auto& overRgb : levels)
       for (const int coverage : {0, 1, 128, 255})
         for (const int alpha : {0, 1, 100, 255}) {
-          TOverlay overlay{1, 1, {}};
-          for (int c = 2; c >= 0; --c) overlay.Bgra.push_back(static_cast<std::uint8_t>(overRgb[c] * coverage / 255));
-          overlay.Bgra.push_back(static_cast<std::uint8_t>(coverage));
+          TOverlay overlay{kWidth, 1, {}};
+          for (int x = 0; x < kWidth; ++x) {
+            for (int c = 2; c >= 0; --c) overlay.Bgra.push_back(static_cast<std::uint8_t>(overRgb[c] * coverage / 255));
+            overlay.Bgra.push_back(static_cast<std::uint8_t>(coverage));
+          }
           TBitmap frame;
           frame.Resize(1, 1);
           for (int c = 0; c < 3; ++c) frame.Pixels[c] = static_cast<std::uint8_t>(frameRgb[2 - c]);
           BlendBitmap(frame, overlay, 0, 0, alpha);
           const TYuvLevels want = RgbToYuv(frame.Pixels[2], frame.Pixels[1], frame.Pixels[0], true);
 
-          Picture picture(1, 1, 0, 0, true);
+          Picture picture(kWidth, 1, 0, 0, true);
           const TYuvLevels start = RgbToYuv(frameRgb[0], frameRgb[1], frameRgb[2], true);
-          picture.At(0, 0, 0) = static_cast<std::uint8_t>(start.Y);
-          picture.At(1, 0, 0) = static_cast<std::uint8_t>(start.U);
-          picture.At(2, 0, 0) = static_cast<std::uint8_t>(start.V);
+          std::fill(picture.planes[0].begin(), picture.planes[0].end(), static_cast<std::uint8_t>(start.Y));
+          std::fill(picture.planes[1].begin(), picture.planes[1].end(), static_cast<std::uint8_t>(start.U));
+          std::fill(picture.planes[2].begin(), picture.planes[2].end(), static_cast<std::uint8_t>(start.V));
           TPlanarOverlay(overlay, 0, 0, alpha, picture.view).BlendOnto(picture.view);
           SCOPED_TRACE(testing::Message() << "coverage " << coverage << ", alpha " << alpha);
-          EXPECT_NEAR(picture.At(0, 0, 0), want.Y, 1);
-          EXPECT_NEAR(picture.At(1, 0, 0), want.U, 1);
-          EXPECT_NEAR(picture.At(2, 0, 0), want.V, 1);
-          if (coverage == 0 || alpha == 0) {
-            EXPECT_EQ(picture.At(0, 0, 0), start.Y) << "left untouched";
+          for (int x = 0; x < kWidth; ++x) {
+            EXPECT_NEAR(picture.At(0, x, 0), want.Y, 1) << x;
+            EXPECT_NEAR(picture.At(1, x, 0), want.U, 1) << x;
+            EXPECT_NEAR(picture.At(2, x, 0), want.V, 1) << x;
+            if (coverage == 0 || alpha == 0) EXPECT_EQ(picture.At(0, x, 0), start.Y) << "left untouched at " << x;
           }
         }
 }
